@@ -1,0 +1,33 @@
+#pragma once
+// Text helpers shared by the frame and the service commands: quoting for
+// messages, Unicode white space, UTF-8 decoding.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+// Decodes one UTF-8 sequence at `pos`. Returns the code point and advances `pos`;
+// an invalid or truncated sequence yields kInvalidRune and advances by one byte.
+inline constexpr char32_t kInvalidRune = 0xFFFFFFFF;
+char32_t decodeRune(std::string_view s, size_t& pos);
+
+bool isSpace(char32_t r);   // Unicode White_Space
+bool isPrint(char32_t r);   // letters, marks, numbers, punctuation, symbols, U+0020
+
+// %q: the text in double quotes, with backslash escapes for '"', '\\', control
+// and non-printable characters and invalid bytes; printable characters stay.
+std::string quote(std::string_view s);
+// %q of a single character: between single quotes, same escapes (a '\'' is escaped).
+std::string quoteRune(char32_t r);
+// %#q of a list of words: "[`a` `b`]"; a word that cannot go in backquotes
+// (backquote, control char other than tab, U+FEFF, invalid UTF-8) uses quote().
+std::string quoteWordsBackquoted(const std::vector<std::string>& words);
+
+// Unicode white space removed at both ends / at the end only.
+std::string_view trimSpace(std::string_view s);
+std::string_view trimRightSpace(std::string_view s);
+// Split at runs of Unicode white space; no empty pieces.
+std::vector<std::string> splitFields(std::string_view s);
+
+}  // namespace base
