@@ -1,7 +1,9 @@
 #include "cmd/root.hpp"
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return cmd::Execute(argc, argv); }
+#include "base/wide.hpp"
+
+int wmain(int argc, wchar_t** argv) { return cmd::Execute(base::wideArgs(argc, argv)); }
 #else
-int main(int argc, char** argv) { return cmd::Execute(argc, argv); }
+int main(int argc, char** argv) { return cmd::Execute({argv + (argc > 0 ? 1 : 0), argv + argc}); }
 #endif
