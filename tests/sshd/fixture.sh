@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034 # the LOOPBACK_ variables are what a caller reads
 # A private OpenSSH service on loopback that stands in for the platform: the
 # account git on the service host, key authentication only, every session forced
 # into service.sh. Nothing outside the given directory changes: sshd runs
@@ -67,6 +67,8 @@ loopback_write_server_files() {
   chmod 0600 "$server/host_ed25519" "$server/home/authorized_keys"
   if ((EUID == 0)); then
     chown -R "$LOOPBACK_UID:$LOOPBACK_GID" "$server"
+    setpriv "--reuid=$LOOPBACK_UID" "--regid=$LOOPBACK_GID" --clear-groups test -w "$server" ||
+      loopback_fail "uid $LOOPBACK_UID cannot reach $server: every directory above it must be searchable by others"
   fi
 }
 
