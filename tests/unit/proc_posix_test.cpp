@@ -1,0 +1,278 @@
+#ifndef _WIN32
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/env.hpp"
+#include "proc/posix_lookup.hpp"
+#include "proc/process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "proc-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+  fs::path file(const std::string& name, const std::string& content, fs::perms mode) const {
+    fs::path p = path_ / name;
+    std::ofstream(p, std::ios::binary) << content;
+    fs::permissions(p, mode);
+    return p;
+  }
+
+ private:
+  fs::path path_;
+};
+
+constexpr fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+constexpr fs::perms kReadable = fs::perms::owner_read | fs::perms::owner_write;
+
+// Runs each test against a chosen PATH; the process environment is restored after.
+class PosixRunnerTest : public ::testing::Test {
+ protected:
+  void TearDown() override { base::setEnvironment(nullptr); }
+  void usePath(const std::string& path) {
+    env_.set("PATH", path);
+    base::setEnvironment(&env_);
+  }
+  base::MapEnvironment env_;
+};
+
+std::string messageOf(const base::Status& status) {
+  return status ? status->message() : "<success>";
+}
+
+TEST_F(PosixRunnerTest, LookupTakesFirstExecutableRegularFile) {
+  TempDir notExec, isDir, found, later;
+  notExec.file("tool", "#!/bin/sh\n", kReadable);
+  fs::create_directory(isDir.path() / "tool");
+  fs::path wanted = found.file("tool", "#!/bin/sh\n", kExecutable);
+  later.file("tool", "#!/bin/sh\n", kExecutable);
+  usePath(notExec.path().string() + ":" + isDir.path().string() + ":" + found.path().string() +
+          "/:" + later.path().string());
+
+  auto result = proc::posix::findProgram("tool");
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  EXPECT_EQ(result.value(), wanted.string());
+}
+
+TEST_F(PosixRunnerTest, LookupEmptyEntryMeansCurrentDirectory) {
+  TempDir dir;
+  dir.file("tool", "#!/bin/sh\n", kExecutable);
+  fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  usePath("/nonexistent::");
+  auto result = proc::posix::findProgram("tool");
+  fs::current_path(before);
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  EXPECT_EQ(result.value(), "./tool");
+}
+
+TEST_F(PosixRunnerTest, LookupFailures) {
+  TempDir dir;
+  dir.file("plain", "", kReadable);
+  struct Case {
+    std::string path, program, want;
+  };
+  const Case cases[] = {
+      {dir.path().string(), "ssh", "exec: \"ssh\": executable file not found in $PATH"},
+      {dir.path().string(), "plain", "exec: \"plain\": executable file not found in $PATH"},
+      // Unset or empty PATH must not turn into a search of the current directory.
+      {"", "plain", "exec: \"plain\": executable file not found in $PATH"},
+      {dir.path().string(), "", "exec: \"\": executable file not found in $PATH"},
+      {dir.path().string(), "a\tb\"", "exec: \"a\\tb\\\"\": executable file not found in $PATH"},
+  };
+  fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  for (const Case& c : cases) {
+    usePath(c.path);
+    auto result = proc::posix::findProgram(c.program);
+    ASSERT_FALSE(result.ok()) << c.program << " found as " << result.value();
+    EXPECT_EQ(result.error().message(), c.want);
+  }
+  fs::current_path(before);
+}
+
+TEST_F(PosixRunnerTest, NotFoundStartsNothingInEitherMode) {
+  usePath("/nonexistent");
+  const std::string want = "exec: \"ssh\": executable file not found in $PATH";
+  EXPECT_EQ(messageOf(proc::systemRunner().runAttached("ssh", {"-V"})), want);
+  proc::Captured c = proc::systemRunner().runCaptured("ssh", {"-V"});
+  EXPECT_EQ(messageOf(c.status), want);
+  EXPECT_EQ(c.out, "");
+}
+
+TEST_F(PosixRunnerTest, AttachedRunStatuses) {
+  struct Case {
+    std::string script, want;
+  };
+  const Case cases[] = {
+      {"exit 0", "<success>"},
+      {"exit 3", "exit status 3"},
+      {"exit 255", "exit status 255"},
+      {"kill -KILL $$", "signal: killed"},
+      {"kill -TERM $$", "signal: terminated"},
+      {"kill -USR1 $$", "signal: user defined signal 1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(messageOf(proc::systemRunner().runAttached("sh", {"-c", c.script})), c.want)
+        << c.script;
+  }
+}
+
+TEST_F(PosixRunnerTest, SignalNamesOutsideTheTableAreNumbered) {
+  EXPECT_EQ(proc::posix::signalName(SIGSEGV), "segmentation fault");
+  EXPECT_EQ(proc::posix::signalName(SIGWINCH), "signal " + std::to_string(SIGWINCH));
+}
+
+// Points one of korro's own standard descriptors at a file while it lives.
+class Redirect {
+ public:
+  Redirect(int fd, const fs::path& file, int flags) : fd_(fd), saved_(::dup(fd)) {
+    int target = ::open(file.c_str(), flags, 0600);
+    ::dup2(target, fd);
+    ::close(target);
+  }
+  ~Redirect() {
+    ::dup2(saved_, fd_);
+    ::close(saved_);
+  }
+
+ private:
+  int fd_;
+  int saved_;
+};
+
+TEST_F(PosixRunnerTest, AttachedRunInheritsStandardStreams) {
+  TempDir dir;
+  fs::path input = dir.file("in", "given\n", kReadable);
+  fs::path output = dir.path() / "out";
+  base::Status status;
+  {
+    Redirect in(0, input, O_RDONLY);
+    Redirect out(1, output, O_WRONLY | O_CREAT | O_TRUNC);
+    status = proc::systemRunner().runAttached("sh", {"-c", "read line; echo \"got $line\""});
+  }
+  EXPECT_EQ(messageOf(status), "<success>");
+  std::ifstream in(output);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "got given");
+}
+
+// Even when korro's own input has data, a captured child reads nothing.
+TEST_F(PosixRunnerTest, CapturedRunReadsNullDevice) {
+  TempDir dir;
+  fs::path input = dir.file("in", "must not be read\n", kReadable);
+  Redirect in(0, input, O_RDONLY);
+  proc::Captured c = proc::systemRunner().runCaptured("sh", {"-c", "wc -c"});
+  EXPECT_EQ(messageOf(c.status), "<success>");
+  EXPECT_EQ(std::atoi(c.out.c_str()), 0) << c.out;
+}
+
+TEST_F(PosixRunnerTest, SpawnFailureNamesResolvedPath) {
+  TempDir dir;
+  dir.file("garbage", "not a program\n", kExecutable);
+  dir.file("orphan", "#!/nonexistent/interpreter\n", kExecutable);
+  usePath(dir.path().string());
+  struct Case {
+    std::string program, reason;
+  };
+  const Case cases[] = {
+      {"garbage", "exec format error"},
+      {"orphan", "no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::string want = "fork/exec " + (dir.path() / c.program).string() + ": " + c.reason;
+    EXPECT_EQ(messageOf(proc::systemRunner().runAttached(c.program, {})), want);
+    EXPECT_EQ(messageOf(proc::systemRunner().runCaptured(c.program, {}).status), want);
+  }
+}
+
+TEST_F(PosixRunnerTest, CapturedRunKeepsStdoutWhole) {
+  proc::Captured c = proc::systemRunner().runCaptured(
+      "sh", {"-c", "printf 'a\\0b\\n'; printf 'warn' >&2; printf '[%s]' \"$@\"", "-", "x y", ""});
+  EXPECT_EQ(messageOf(c.status), "<success>");
+  EXPECT_EQ(c.out, std::string("a\0b\n[x y][]", 11));
+  EXPECT_EQ(c.err, "warn");
+}
+
+#ifdef __linux__
+// Descriptors korro opens for itself (the pipes) stay out of the child; what the
+// test process inherited from its own parent may pass through.
+TEST_F(PosixRunnerTest, ChildInheritsNoDescriptorsKorroOpened) {
+  std::set<int> allowed = {0, 1, 2};
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    allowed.insert(std::stoi(entry.path().filename().string()));
+  }
+  proc::Captured c = proc::systemRunner().runCaptured("sh", {"-c", "ls /proc/$$/fd; :"});
+  ASSERT_EQ(messageOf(c.status), "<success>");
+  std::istringstream listing(c.out);
+  for (int fd; listing >> fd;) EXPECT_TRUE(allowed.count(fd)) << "leaked descriptor " << fd;
+}
+
+TEST_F(PosixRunnerTest, ChildSeesBareProgramNameAsArgvZero) {
+  proc::Captured c =
+      proc::systemRunner().runCaptured("sh", {"-c", "tr '\\0' '|' </proc/$$/cmdline", "-", "a b"});
+  EXPECT_EQ(c.out, "sh|-c|tr '\\0' '|' </proc/$$/cmdline|-|a b|");
+}
+#endif
+
+TEST_F(PosixRunnerTest, FailedCapturedRunStillYieldsStdout) {
+  proc::Captured c = proc::systemRunner().runCaptured("sh", {"-c", "echo partial; exit 7"});
+  EXPECT_EQ(messageOf(c.status), "exit status 7");
+  EXPECT_EQ(c.out, "partial\n");
+}
+
+// Both streams far beyond a pipe's buffer at the same time: a reader that
+// drains one stream before the other deadlocks here.
+TEST_F(PosixRunnerTest, CapturedRunDrainsBothStreamsAndTruncatesStderr) {
+  const char* script =
+      "{ head -c 40000 /dev/zero | tr '\\0' a;"
+      "  head -c 1048576 /dev/zero | tr '\\0' b;"
+      "  head -c 40000 /dev/zero | tr '\\0' c; } >&2 &"
+      "head -c 1048576 /dev/zero | tr '\\0' o; wait";
+  ::alarm(60);  // a deadlock ends the test binary instead of hanging the suite
+  proc::Captured c = proc::systemRunner().runCaptured("sh", {"-c", script});
+  ::alarm(0);
+  EXPECT_EQ(messageOf(c.status), "<success>");
+  EXPECT_EQ(c.out, std::string(1048576, 'o'));
+  EXPECT_EQ(c.err, std::string(proc::kStderrKeep, 'a') + std::string(proc::kStderrKeep, 'c'));
+}
+
+TEST(HeadTailBufferTest, KeepsHeadAndTailAcrossChunkSizes) {
+  struct Case {
+    size_t total, chunk;
+  };
+  const Case cases[] = {{5, 1}, {8, 3}, {9, 1}, {9, 4}, {50, 1}, {50, 7}, {50, 50}};
+  for (const Case& c : cases) {
+    std::string all;
+    for (size_t i = 0; i < c.total; ++i) all += static_cast<char>('a' + i % 26);
+    proc::posix::HeadTailBuffer buffer(4);
+    for (size_t i = 0; i < c.total; i += c.chunk) buffer.append(all.substr(i, c.chunk));
+    std::string want = c.total <= 8 ? all : all.substr(0, 4) + all.substr(c.total - 4);
+    EXPECT_EQ(buffer.text(), want) << c.total << "/" << c.chunk;
+  }
+}
+
+}  // namespace
+#endif  // _WIN32
