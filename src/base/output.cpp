@@ -1,6 +1,7 @@
 #include "base/output.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -41,6 +42,7 @@ class StdWriter : public Writer {
   std::string error_;
 };
 
+ExitHook exitHook = nullptr;
 Writer* currentOut = nullptr;
 Writer* currentErr = nullptr;
 
@@ -65,6 +67,15 @@ Writer& err() {
 void setOutput(Writer* o, Writer* e) {
   currentOut = o;
   currentErr = e;
+}
+
+
+
+void setExitHook(ExitHook hook) { exitHook = hook; }
+
+void exitProcess(int status) {
+  if (exitHook) exitHook(status);
+  std::exit(status);
 }
 
 }  // namespace base

@@ -1,0 +1,186 @@
+#include "cli/complete.hpp"
+
+#include <algorithm>
+
+#include "base/env.hpp"
+#include "base/file.hpp"
+#include "base/output.hpp"
+#include "cli/flags.hpp"
+#include "cli/help.hpp"
+#include "cli/search.hpp"
+
+namespace cli {
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// "[a b c]": a list of words as messages print it.
+std::string wordList(const Args& words) {
+  std::string out = "[";
+  for (size_t i = 0; i < words.size(); ++i) out += (i ? " " : "") + words[i];
+  return out + "]";
+}
+
+Flag* findFlag(Command& cmd, std::string_view name) {
+  return name.size() == 1 ? cmd.flags.lookupShorthand(name) : cmd.flags.lookup(name);
+}
+
+base::Error unsupportedFlag(Command& cmd, std::string_view name) {
+  return base::Error("Subcommand '" + std::string(cmd.name()) + "' does not support flag '" +
+                     std::string(name) + "'");
+}
+
+// Where the partial word stands relative to the flags on the line.
+struct FlagContext {
+  Args words;                // the command's words
+  std::string partial;       // the word being completed (a flag's value part, when it is one)
+  bool flagValue = false;    // the partial word is the value of a known flag
+  base::Status flagError;    // a flag the command lacks
+};
+
+// A word before the partial word that names a flag ("--name" or "-abc").
+bool isFlagWord(std::string_view w) {
+  if (w.find('=') != std::string_view::npos) return false;
+  if (startsWith(w, "--")) return w.size() > 2;
+  return w.size() > 1 && w[0] == '-';
+}
+
+FlagContext flagContext(Command& cmd, Args words, std::string partial) {
+  FlagContext ctx{words, partial, false, std::nullopt};
+  if (cmd.flagParsingOff) return ctx;
+  std::string name;
+  bool fromLastWord = false;
+  if (startsWith(partial, "-")) {
+    size_t eq = partial.find('=');
+    if (eq == std::string::npos) return ctx;
+    name = startsWith(partial, "--") ? partial.substr(2, eq - 2) : partial.substr(eq - 1, 1);
+    ctx.partial = partial.substr(eq + 1);
+  } else if (!words.empty() && isFlagWord(words.back())) {
+    const std::string& w = words.back();
+    name = startsWith(w, "--") ? w.substr(2) : w.substr(w.size() - 1);
+    fromLastWord = true;
+  } else {
+    return ctx;
+  }
+  if (!findFlag(cmd, name)) {
+    return {words, partial, false, unsupportedFlag(cmd, name)};
+  }
+  // Every flag is boolean: a flag word before the partial word takes no value.
+  ctx.flagValue = !fromLastWord;
+  return ctx;
+}
+
+Completions flagNameCompletions(Command& cmd, std::string_view partial) {
+  Completions result{{}, kDirectiveNoFileComp};
+  for (const Flag* f : cmd.flags.sorted()) {
+    if (f->hidden || f->changed) continue;
+    std::string longForm = "--" + f->name;
+    if (startsWith(longForm, partial)) result.candidates.push_back(longForm + "\t" + f->usage);
+    if (f->shorthand.empty()) continue;
+    std::string shortForm = "-" + f->shorthand;
+    if (startsWith(shortForm, partial)) result.candidates.push_back(shortForm + "\t" + f->usage);
+  }
+  if (result.candidates.size() == 1 && result.candidates[0].ends_with('=')) {
+    result.directive = kDirectiveNoSpace;
+  }
+  return result;
+}
+
+Completions positionalCompletions(Command& cmd, const Args& words, std::string_view partial) {
+  Completions result{{}, kDirectiveDefault};
+  if (words.empty() && !cmd.flags.anyChanged()) {
+    for (Command* c : cmd.sortedChildren()) {
+      if (!isAvailable(*c) && c != cmd.helpCommand) continue;
+      result.directive = kDirectiveNoFileComp;
+      if (startsWith(c->name(), partial)) {
+        result.candidates.push_back(std::string(c->name()) + "\t" + c->shortDesc);
+      }
+    }
+  }
+  if (cmd.completion) {
+    Completions more = cmd.completion(cmd, words, partial);
+    result.candidates.insert(result.candidates.end(), more.candidates.begin(),
+                             more.candidates.end());
+    result.directive = more.directive;
+  }
+  return result;
+}
+
+size_t positionalCount(Command& cmd, const Args& words) {
+  base::Result<Args> parsed = parseFlags(cmd.flags, words);
+  return parsed ? parsed.value().size() : 0;
+}
+
+}  // namespace
+
+CompletionResult computeCompletions(Command& root, const Args& args) {
+  Args lineWords(args.begin(), args.end() - 1);
+  SearchResult found = findCommand(root, lineWords);
+  if (found.error) {
+    return {found.cmd, {},
+            base::Error("unable to find a command for arguments: " + wordList(lineWords))};
+  }
+  Command& cmd = *found.cmd;
+  if (!cmd.flagParsingOff) attachHelp(cmd);
+  FlagContext ctx = flagContext(cmd, found.args, args.back());
+
+  bool afterDashes = false;
+  Args words = ctx.words;
+  if (!cmd.flagParsingOff) {
+    Args withDashes = ctx.words;
+    withDashes.push_back("--");
+    size_t countWithDashes = positionalCount(cmd, withDashes);
+    base::Result<Args> parsed = parseFlags(cmd.flags, ctx.words);
+    if (!parsed) {
+      return {&cmd, {},
+              base::Error("Error while parsing flags from args " + wordList(ctx.words) + ": " +
+                          parsed.error().message())};
+    }
+    afterDashes = countWithDashes > parsed.value().size();
+    words = parsed.value();
+  }
+  std::string partial = afterDashes ? args.back() : ctx.partial;
+  if (ctx.flagError && !afterDashes) return {&cmd, {}, ctx.flagError};
+  Flag* help = cmd.flags.lookup("help");
+  if (help && help->changed) return {&cmd, {{}, kDirectiveNoFileComp}, std::nullopt};
+  if (ctx.flagValue && !afterDashes) return {&cmd, {}, std::nullopt};
+  if (!afterDashes && !cmd.flagParsingOff && startsWith(partial, "-") &&
+      partial.find('=') == std::string::npos) {
+    return {&cmd, flagNameCompletions(cmd, partial), std::nullopt};
+  }
+  return {&cmd, positionalCompletions(cmd, words, partial), std::nullopt};
+}
+
+std::string envConfigName(std::string_view program, std::string_view suffix) {
+  std::string name = std::string(program) + "_" + std::string(suffix);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    bool keep = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!keep) c = '_';
+  }
+  return name;
+}
+
+std::string directiveNames(int directive) {
+  static constexpr const char* kNames[] = {
+      "ShellCompDirectiveError",         "ShellCompDirectiveNoSpace",
+      "ShellCompDirectiveNoFileComp",    "ShellCompDirectiveFilterFileExt",
+      "ShellCompDirectiveFilterDirs",    "ShellCompDirectiveKeepOrder"};
+  if (directive >= 64 || directive < 0) {
+    return "ERROR: unexpected ShellCompDirective value: " + std::to_string(directive);
+  }
+  if (directive == 0) return "ShellCompDirectiveDefault";
+  std::string names;
+  for (int bit = 0; bit < 6; ++bit) {
+    if (directive & (1 << bit)) names += (names.empty() ? "" : ", ") + std::string(kNames[bit]);
+  }
+  return names;
+}
+
+Completions noFileCompletions(Command&, const Args&, std::string_view) {
+  return {{}, kDirectiveNoFileComp};
+}
+
+}  // namespace cli

@@ -1,0 +1,17 @@
+#include "cmd/root.hpp"
+#include "proc/process.hpp"
+
+namespace cmd {
+
+std::string_view serviceHost() { return KORRO_SERVICE_HOST; }
+
+base::Status runSSH(bool tty, const std::vector<std::string>& args) {
+  std::vector<std::string> sshArgs;
+  sshArgs.reserve(args.size() + 2);
+  if (tty) sshArgs.push_back("-t");
+  sshArgs.push_back("git@" + std::string(serviceHost()));
+  sshArgs.insert(sshArgs.end(), args.begin(), args.end());
+  return proc::runner().runAttached("ssh", sshArgs);
+}
+
+}  // namespace cmd
