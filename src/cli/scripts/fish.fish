@@ -1,0 +1,140 @@
+# fish completion for PROGFIELD -*- shell-script -*-
+#
+# Every TAB on a PROGNAME command line runs "PROGNAME REQCMD <words>". The program
+# answers with one candidate per line ("value<TAB>description") and a last line
+# ":<directive>"; this script only presents that answer to fish.
+
+function __PROGIDENT_debug
+    set -l file "$BASH_COMP_DEBUG_FILE"
+    if test -n "$file"
+        echo "$argv" >>$file
+    end
+end
+
+# Prints the program's answer for the line up to the cursor: the candidates, each
+# with the flag part of a current "--flag=value" word in front, then the
+# directive line.
+function __PROGIDENT_perform_completion
+    set -l words (commandline -opc)
+    set -l current (commandline -ct)
+    # The first word as typed, so that aliases and paths reach the same program;
+    # fish cannot show active help, so the program is told to leave it out.
+    set -l request "ACTIVEHELPVAR=0 $words[1] REQCMD" (string escape -- $words[2..-1] "$current")
+    __PROGIDENT_debug "request: $request"
+
+    set -l output (eval $request 2>/dev/null)
+    # Blank lines after the directive line are no part of the answer.
+    while test (count $output) -gt 0; and string match -qr -- '^\s*$' $output[-1]
+        set -e output[-1]
+    end
+    test (count $output) -gt 0; or return
+
+    set -l flagPrefix (string match -r -- '^-.*=' "$current")
+    for line in $output[1..-2]
+        printf '%s%s\n' "$flagPrefix" $line
+    end
+    printf '%s\n' $output[-1]
+end
+
+# One TAB asks several registrations; the program runs once for all of them.
+function __PROGIDENT_perform_completion_once
+    if test -n "$__PROGIDENT_perform_completion_once_result"
+        return 0
+    end
+    set -g __PROGIDENT_perform_completion_once_result (__PROGIDENT_perform_completion)
+    test -n "$__PROGIDENT_perform_completion_once_result"
+end
+
+function __PROGIDENT_clear_perform_completion_once_result
+    set -e __PROGIDENT_perform_completion_once_result
+    # A condition that never holds: this registration adds nothing.
+    return 1
+end
+
+# The directive of the current answer; 0 when the answer has no directive line.
+function __PROGIDENT_directive
+    set -l directive (string match -r -- '^:([0-9]+)$' $__PROGIDENT_perform_completion_once_result[-1])
+    if set -q directive[2]
+        echo $directive[2]
+    else
+        echo 0
+    end
+end
+
+# Tests bit $argv[1] of the directive.
+function __PROGIDENT_directive_has
+    set -l directive (__PROGIDENT_directive)
+    test (math "floor($directive / $argv[1]) % 2") -eq 1
+end
+
+function __PROGIDENT_requires_order_preservation
+    __PROGIDENT_perform_completion_once; or return 1
+    __PROGIDENT_directive_has 32
+end
+
+# Fills __PROGIDENT_comp_results; false leaves the word to fish's file completion.
+function __PROGIDENT_prepare_completions
+    set -l dirError 1
+    set -l dirNoSpace 2
+    set -l dirNoFile 4
+    set -l dirFilterExt 8
+    set -l dirFilterDirs 16
+
+    set -e __PROGIDENT_comp_results
+    __PROGIDENT_perform_completion_once; or return 1
+    set -l answer $__PROGIDENT_perform_completion_once_result
+    if string match -qr -- '^:[0-9]+$' $answer[-1]
+        set -e answer[-1]
+    end
+    set -g __PROGIDENT_comp_results $answer
+    __PROGIDENT_debug "directive: "(__PROGIDENT_directive)", "(count $answer)" line(s)"
+
+    if __PROGIDENT_directive_has $dirError
+        __PROGIDENT_debug "the program reported an error"
+        return 1
+    end
+    # fish has no way to filter files by extension or to directories.
+    if __PROGIDENT_directive_has $dirFilterExt; or __PROGIDENT_directive_has $dirFilterDirs
+        return 1
+    end
+
+    set -l nospace 0
+    __PROGIDENT_directive_has $dirNoSpace; and set nospace 1
+    set -l nofiles 0
+    __PROGIDENT_directive_has $dirNoFile; and set nofiles 1
+    if test $nospace -eq 0; and test $nofiles -eq 1
+        return 0
+    end
+
+    # Only the matching candidates tell whether files are needed or whether a
+    # single one must not get a blank.
+    set -l current (commandline -ct)
+    set -l prefix (string escape --style=regex -- "$current")
+    set -g __PROGIDENT_comp_results (string match -r -- "^$prefix.*" $__PROGIDENT_comp_results)
+    set -l count (count $__PROGIDENT_comp_results)
+    if test $count -eq 1; and test $nospace -eq 1
+        set -l value (string split -m 1 \t -- $__PROGIDENT_comp_results[1])[1]
+        # fish adds a blank after a single candidate; a second one that differs
+        # only at the end makes it insert the common part alone.
+        if not string match -qr -- '[@=/:.,]$' $value
+            set -g __PROGIDENT_comp_results $value $value.
+        end
+    end
+    if test $count -eq 0; and test $nofiles -eq 0
+        return 1
+    end
+    return 0
+end
+
+# Completions that fish would autoload for PROGNAME later must not come on top
+# of these: load them now, then start from a clean slate.
+if type -q "PROGNAME"
+    complete --do-complete "PROGNAME " >/dev/null 2>&1
+end
+complete -c PROGNAME -e
+
+# fish checks the conditions of the latest registration first: the cache is
+# cleared after the other two have used it.
+complete -c PROGNAME -n __PROGIDENT_clear_perform_completion_once_result
+complete -c PROGNAME -n 'not __PROGIDENT_requires_order_preservation; and __PROGIDENT_prepare_completions' -f -a '$__PROGIDENT_comp_results'
+complete -k -c PROGNAME -n '__PROGIDENT_requires_order_preservation; and __PROGIDENT_prepare_completions' -f -a '$__PROGIDENT_comp_results'

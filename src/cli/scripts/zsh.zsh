@@ -1,0 +1,113 @@
+#compdef PROGNAME
+compdef _PROGNAME PROGNAME
+
+# zsh completion for PROGFIELD -*- shell-script -*-
+#
+# Every TAB on a PROGNAME command line runs "PROGNAME REQCMD <words>". The program
+# answers with one candidate per line ("value<TAB>description") and a last line
+# ":<directive>"; this script only presents that answer to zsh.
+
+__PROGNAME_debug()
+{
+    local file="${BASH_COMP_DEBUG_FILE}"
+    if [[ -n ${file} ]]; then
+        print -r -- "$*" >>"${file}"
+    fi
+}
+
+_PROGNAME()
+{
+    local dirError=1 dirNoSpace=2 dirNoFile=4 dirFilterExt=8 dirFilterDirs=16 dirKeepOrder=32
+    local activeHelpMarker="_activeHelp_ "
+    local request lastWord output directive line value
+    local -a answer values candidates activeHelp flagOpts describeFlags compaddOpts
+
+    __PROGNAME_debug "--- completing: CURRENT=${CURRENT} words=${words[*]}"
+
+    # Words after the cursor play no part in its completion.
+    words=("${(@)words[1,CURRENT]}")
+    lastWord=${words[-1]}
+
+    # The first word as typed, so that aliases and paths reach the same program.
+    request="${words[1]} REQCMD ${words[2,-1]}"
+    if [[ -z ${lastWord} ]]; then
+        # The cursor follows a blank: ask for the completions of an empty word.
+        request+=' ""'
+    fi
+    # Of --flag=value the program completes the value; zsh must see the whole word.
+    if [[ ${lastWord} =~ '^(-.*=)' ]]; then
+        flagOpts=(-P "${match[1]}")
+    fi
+    __PROGNAME_debug "request: ${request}"
+
+    output=$(eval "${request}" 2>/dev/null)
+    answer=("${(@f)output}")
+    directive=0
+    if [[ ${answer[-1]} =~ '^:([0-9]+)$' ]]; then
+        directive=${match[1]}
+        answer[-1]=()
+    fi
+    __PROGNAME_debug "directive: ${directive}, ${#answer} line(s)"
+
+    if (( directive & dirError )); then
+        __PROGNAME_debug "the program reported an error: no completions"
+        return
+    fi
+
+    for line in "${answer[@]}"; do
+        [[ -z ${line} ]] && continue
+        if [[ ${line} == "${activeHelpMarker}"* ]]; then
+            line=${line#"${activeHelpMarker}"}
+            [[ -n ${line} ]] && activeHelp+=("${line}")
+            continue
+        fi
+        # _describe splits "value:description" at the first unescaped ":".
+        value=${line%%$'\t'*}
+        values+=("${value}")
+        value=${value//:/\\:}
+        if [[ ${line} == *$'\t'* ]]; then
+            candidates+=("${value}:${line#*$'\t'}")
+        else
+            candidates+=("${value}")
+        fi
+    done
+
+    for line in "${activeHelp[@]}"; do
+        compadd -x "${line}"
+    done
+    if (( ${#activeHelp} > 0 )) &&
+        { (( ${#candidates} > 0 )) || (( (directive & dirNoFile) == 0 )); }; then
+        compadd -x "--"
+    fi
+
+    if (( directive & dirFilterExt )); then
+        local -a globs
+        for line in "${values[@]}"; do
+            [[ ${line} == \** ]] || line="*.${line}"
+            globs+=(-g "${line}")
+        done
+        __PROGNAME_debug "file patterns: ${globs[*]}"
+        _files "${flagOpts[@]}" "${globs[@]}"
+    elif (( directive & dirFilterDirs )); then
+        if [[ -n ${values[1]} ]]; then
+            _files "${flagOpts[@]}" -W "${values[1]}" -/
+        else
+            _files "${flagOpts[@]}" -/
+        fi
+    else
+        (( directive & dirKeepOrder )) && describeFlags=(-V)
+        (( directive & dirNoSpace )) && compaddOpts=(-S '')
+        _describe "${describeFlags[@]}" "completions" candidates "${compaddOpts[@]}" "${flagOpts[@]}" && return 0
+        if (( directive & dirNoFile )); then
+            __PROGNAME_debug "no match and no file completion"
+            return 1
+        fi
+        _files "${flagOpts[@]}"
+    fi
+}
+
+# Loaded from fpath, this file is the body of _PROGNAME: run the function it just
+# defined. Sourced or evaluated, it only defines and registers.
+if [[ ${funcstack[1]} == "_PROGNAME" ]]; then
+    _PROGNAME "$@"
+fi
