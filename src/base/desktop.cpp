@@ -3,7 +3,9 @@
 namespace base {
 
 #ifndef _WIN32
-bool launchedFromDesktop() { return false; }
+bool launchedFromDesktop() {
+  return false;
+}
 #endif
 
 }  // namespace base

@@ -34,10 +34,14 @@ class StdWriter : public Writer {
     return true;
 #endif
   }
-  std::string lastError() const override { return "write /dev/std" + name() + ": " + error_; }
+  std::string lastError() const override {
+    return "write /dev/std" + name() + ": " + error_;
+  }
 
  private:
-  std::string name() const { return fd_ == 1 ? "out" : "err"; }
+  std::string name() const {
+    return fd_ == 1 ? "out" : "err";
+  }
   int fd_;
   std::string error_;
 };
@@ -69,9 +73,9 @@ void setOutput(Writer* o, Writer* e) {
   currentErr = e;
 }
 
-
-
-void setExitHook(ExitHook hook) { exitHook = hook; }
+void setExitHook(ExitHook hook) {
+  exitHook = hook;
+}
 
 void exitProcess(int status) {
   if (exitHook) exitHook(status);

@@ -13,11 +13,11 @@ namespace cli {
 using Args = std::vector<std::string>;
 
 struct Flag {
-  std::string name;        // long name, without "--"
-  std::string shorthand;   // one-letter form, may be empty
-  std::string usage;       // description shown in listings
-  bool value = false;      // every flag of the frame is boolean
-  bool changed = false;    // set on this command line
+  std::string name;       // long name, without "--"
+  std::string shorthand;  // one-letter form, may be empty
+  std::string usage;      // description shown in listings
+  bool value = false;     // every flag of the frame is boolean
+  bool changed = false;   // set on this command line
   bool hidden = false;
 
   // "-h, --help" or "--name": how messages name the flag.

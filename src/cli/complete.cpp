@@ -34,10 +34,10 @@ base::Error unsupportedFlag(Command& cmd, std::string_view name) {
 
 // Where the partial word stands relative to the flags on the line.
 struct FlagContext {
-  Args words;                // the command's words
-  std::string partial;       // the word being completed (a flag's value part, when it is one)
-  bool flagValue = false;    // the partial word is the value of a known flag
-  base::Status flagError;    // a flag the command lacks
+  Args words;              // the command's words
+  std::string partial;     // the word being completed (a flag's value part, when it is one)
+  bool flagValue = false;  // the partial word is the value of a known flag
+  base::Status flagError;  // a flag the command lacks
 };
 
 // A word before the partial word that names a flag ("--name" or "-abc").
@@ -119,7 +119,8 @@ CompletionResult computeCompletions(Command& root, const Args& args) {
   Args lineWords(args.begin(), args.end() - 1);
   SearchResult found = findCommand(root, lineWords);
   if (found.error) {
-    return {found.cmd, {},
+    return {found.cmd,
+            {},
             base::Error("unable to find a command for arguments: " + wordList(lineWords))};
   }
   Command& cmd = *found.cmd;
@@ -134,7 +135,8 @@ CompletionResult computeCompletions(Command& root, const Args& args) {
     size_t countWithDashes = positionalCount(cmd, withDashes);
     base::Result<Args> parsed = parseFlags(cmd.flags, ctx.words);
     if (!parsed) {
-      return {&cmd, {},
+      return {&cmd,
+              {},
               base::Error("Error while parsing flags from args " + wordList(ctx.words) + ": " +
                           parsed.error().message())};
     }
@@ -165,9 +167,9 @@ std::string envConfigName(std::string_view program, std::string_view suffix) {
 
 std::string directiveNames(int directive) {
   static constexpr const char* kNames[] = {
-      "ShellCompDirectiveError",         "ShellCompDirectiveNoSpace",
-      "ShellCompDirectiveNoFileComp",    "ShellCompDirectiveFilterFileExt",
-      "ShellCompDirectiveFilterDirs",    "ShellCompDirectiveKeepOrder"};
+      "ShellCompDirectiveError",      "ShellCompDirectiveNoSpace",
+      "ShellCompDirectiveNoFileComp", "ShellCompDirectiveFilterFileExt",
+      "ShellCompDirectiveFilterDirs", "ShellCompDirectiveKeepOrder"};
   if (directive >= 64 || directive < 0) {
     return "ERROR: unexpected ShellCompDirective value: " + std::to_string(directive);
   }

@@ -70,10 +70,18 @@ base::Status writeScript(Command& cmd, Shell shell) {
   return std::nullopt;
 }
 
-base::Status writeBash(Command& c, const Args&) { return writeScript(c, Shell::Bash); }
-base::Status writeZsh(Command& c, const Args&) { return writeScript(c, Shell::Zsh); }
-base::Status writeFish(Command& c, const Args&) { return writeScript(c, Shell::Fish); }
-base::Status writePowerShell(Command& c, const Args&) { return writeScript(c, Shell::PowerShell); }
+base::Status writeBash(Command& c, const Args&) {
+  return writeScript(c, Shell::Bash);
+}
+base::Status writeZsh(Command& c, const Args&) {
+  return writeScript(c, Shell::Zsh);
+}
+base::Status writeFish(Command& c, const Args&) {
+  return writeScript(c, Shell::Fish);
+}
+base::Status writePowerShell(Command& c, const Args&) {
+  return writeScript(c, Shell::PowerShell);
+}
 
 Command scriptCommand(std::string_view shell, Handler handler, std::string longDesc) {
   Command c;

@@ -19,8 +19,7 @@ std::string padRight(std::string_view s, size_t width) {
 
 std::string fullUseLine(Command& cmd) {
   std::string line = cmd.parent ? cmd.parent->path() + " " + cmd.use : cmd.use;
-  if (cmd.flagsInUseLine && cmd.flags.hasVisible() &&
-      line.find("[flags]") == std::string::npos) {
+  if (cmd.flagsInUseLine && cmd.flags.hasVisible() && line.find("[flags]") == std::string::npos) {
     line += " [flags]";
   }
   return line;
@@ -102,8 +101,8 @@ std::string flagListing(const FlagSet& flags) {
   size_t widest = 0;
   for (const Flag* f : flags.sorted()) {
     if (f->hidden) continue;
-    std::string part = f->shorthand.empty() ? "      --" + f->name
-                                            : "  -" + f->shorthand + ", --" + f->name;
+    std::string part =
+        f->shorthand.empty() ? "      --" + f->name : "  -" + f->shorthand + ", --" + f->name;
     widest = std::max(widest, part.size());
     parts.emplace_back(std::move(part), f);
   }
@@ -144,7 +143,9 @@ void showHelp(Command& cmd) {
   base::out().write(text);
 }
 
-void showUsage(Command& cmd) { base::err().write(usageText(cmd)); }
+void showUsage(Command& cmd) {
+  base::err().write(usageText(cmd));
+}
 
 void addHelpCommand(Command& root) {
   if (root.children.empty()) return;

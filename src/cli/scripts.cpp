@@ -29,10 +29,14 @@ constexpr size_t kHeaderNameWidth = 36;
 
 std::string_view scriptTemplate(Shell shell) {
   switch (shell) {
-    case Shell::Bash: return embedded::bash;
-    case Shell::Zsh: return embedded::zsh;
-    case Shell::Fish: return embedded::fish;
-    case Shell::PowerShell: return embedded::powershell;
+    case Shell::Bash:
+      return embedded::bash;
+    case Shell::Zsh:
+      return embedded::zsh;
+    case Shell::Fish:
+      return embedded::fish;
+    case Shell::PowerShell:
+      return embedded::powershell;
   }
   return embedded::bash;
 }
@@ -47,7 +51,8 @@ std::string headerName(std::string_view name) {
 // fish and PowerShell identifiers cannot hold "-" or ":".
 std::string identifierForm(std::string_view name) {
   std::string ident(name);
-  std::replace_if(ident.begin(), ident.end(), [](char c) { return c == '-' || c == ':'; }, '_');
+  std::replace_if(
+      ident.begin(), ident.end(), [](char c) { return c == '-' || c == ':'; }, '_');
   return ident;
 }
 
@@ -60,8 +65,9 @@ std::string substitute(std::string_view text, const std::array<Substitution, 5>&
   result.reserve(text.size() + 256);
   size_t pos = 0;
   while (pos < text.size()) {
-    const auto match = std::find_if(substitutions.begin(), substitutions.end(),
-                                    [&](const Substitution& s) { return text.substr(pos).starts_with(s.first); });
+    const auto match =
+        std::find_if(substitutions.begin(), substitutions.end(),
+                     [&](const Substitution& s) { return text.substr(pos).starts_with(s.first); });
     if (match == substitutions.end()) {
       result += text[pos++];
       continue;
@@ -75,14 +81,15 @@ std::string substitute(std::string_view text, const std::array<Substitution, 5>&
 }  // namespace
 
 std::string genCompletionScript(Shell shell, std::string_view programName, bool descriptions) {
-  return substitute(scriptTemplate(shell),
-                    {{
-                        {kHeaderNameToken, headerName(programName)},
-                        {kNameToken, std::string(programName)},
-                        {kIdentifierToken, identifierForm(programName)},
-                        {kRequestToken, std::string(descriptions ? kCompleteCmdName : kCompleteNoDescCmdName)},
-                        {kActiveHelpToken, envConfigName(programName, "ACTIVE_HELP")},
-                    }});
+  return substitute(
+      scriptTemplate(shell),
+      {{
+          {kHeaderNameToken, headerName(programName)},
+          {kNameToken, std::string(programName)},
+          {kIdentifierToken, identifierForm(programName)},
+          {kRequestToken, std::string(descriptions ? kCompleteCmdName : kCompleteNoDescCmdName)},
+          {kActiveHelpToken, envConfigName(programName, "ACTIVE_HELP")},
+      }});
 }
 
 }  // namespace cli

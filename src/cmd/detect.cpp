@@ -59,8 +59,8 @@ base::Result<std::string> getProjectFromGit() {
     if (project) return project;
   }
   std::string host(serviceHost());
-  return base::Error("no git remote found pointing to " + host + " (expected format: git@" +
-                     host + ":org/project)");
+  return base::Error("no git remote found pointing to " + host + " (expected format: git@" + host +
+                     ":org/project)");
 }
 
 }  // namespace cmd

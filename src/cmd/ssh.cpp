@@ -3,7 +3,9 @@
 
 namespace cmd {
 
-std::string_view serviceHost() { return KORRO_SERVICE_HOST; }
+std::string_view serviceHost() {
+  return KORRO_SERVICE_HOST;
+}
 
 base::Status runSSH(bool tty, const std::vector<std::string>& args) {
   std::vector<std::string> sshArgs;

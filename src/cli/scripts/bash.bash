@@ -104,12 +104,9 @@ __PROGNAME_add_with_descriptions()
     for i in "${!matches[@]}"; do
         value=${matches[i]}
         desc=${descriptions[i]}
-        if ((pad)); then
-            printf -v value '%-*s' "${longest}" "${value}"
-        else
-            room=$((columns - ${#value} - 4))
-        fi
+        ((pad)) || room=$((columns - ${#value} - 4))
         if [[ -n ${desc} ]] && ((room > 0)); then
+            ((pad)) && printf -v value '%-*s' "${longest}" "${value}"
             if ((${#desc} > room)); then
                 desc="${desc:0:room-1}…"
             fi
@@ -187,7 +184,11 @@ __PROGNAME_present()
         _filedir "${extensions%|}"
     elif ((directive & dirFilterDirs)); then
         if [[ -n ${candidates[0]-} ]]; then
-            pushd "${candidates[0]}" >/dev/null 2>&1 && _filedir -d && popd >/dev/null 2>&1
+            # Names relative to the directory the program named.
+            if pushd "${candidates[0]}" >/dev/null 2>&1; then
+                _filedir -d
+                popd >/dev/null 2>&1 || return
+            fi
         else
             _filedir -d
         fi
@@ -205,6 +206,8 @@ __PROGNAME_present()
 
 __start_PROGNAME()
 {
+    # prev is unused here but set by _init_completion: keep it local.
+    # shellcheck disable=SC2034
     local cur prev words cword
     COMPREPLY=()
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
