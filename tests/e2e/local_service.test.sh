@@ -15,6 +15,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 # The service keeps its state under TMPDIR: a private one keeps `stop` away
 # from services a person runs on this machine. sshd may run as nobody.
 chmod 0711 "$work"

@@ -17,6 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 # sshd may run as another uid (nobody, when the tests run as root).
 chmod 0711 "$work"
 
@@ -81,15 +82,20 @@ expect_request "build " build ""
 expect_request "add-member acme $alice_key" add-member acme "$alice_key"
 
 # --- an argument that looks like an ssh option stays text -------------------------
+# korro takes such a text only after "--" (or from a remote URL, below); it
+# must reach the service as words, never act as an option of ssh.
 marker="$work/proxy-command-ran"
 probe="-oProxyCommand=touch $marker"
-expect_request "build $probe" build "$probe"
-expect_request "rebuild acme/web $probe" rebuild acme/web "$probe"
-expect_request "add-member $probe $probe" add-member "$probe" "$probe"
+expect_request "build $probe" build -- "$probe"
+expect_request "rebuild acme/web $probe" rebuild -- acme/web "$probe"
+expect_request "add-member $probe $probe" add-member -- "$probe" "$probe"
 # Without a terminal ssh drops -t; the text still has to arrive unchanged.
-expect_request "shell $probe" shell "$probe"
-if [[ -e $marker ]]; then
-  fail "a project text starting with -o ran as an ssh option ($marker exists)"
+expect_request "shell $probe" shell -- "$probe"
+# Without "--" korro itself refuses the word, and nothing is sent.
+run_korro build "$probe"
+take_requests
+if ((status != 1)) || [[ -n $got ]]; then
+  fail "korro build $probe without --" "expected a refusal and no request" "received: $got" "$(show_run)"
 fi
 
 # --- exit status of the remote side becomes korro's -----------------------------
@@ -135,17 +141,31 @@ fi
 git_quiet() {
   git -c user.name=korro -c user.email=korro@localhost -c init.defaultBranch=main "$@" >/dev/null 2>&1
 }
-if ! { git_quiet init "$work/upstream" &&
-  git_quiet -C "$work/upstream" commit --allow-empty -m start &&
-  git_quiet clone "$work/upstream" "$work/clone" &&
-  git_quiet -C "$work/clone" remote set-url origin "git@$HOST:acme/web.git"; }; then
-  fail "could not prepare the clone"
-fi
+# clone_with_remote DIR URL: a clone of a real repository whose origin is URL.
+clone_with_remote() {
+  [[ -d $work/upstream ]] || {
+    git_quiet init "$work/upstream" && git_quiet -C "$work/upstream" commit --allow-empty -m start
+  } &&
+    git_quiet clone "$work/upstream" "$1" &&
+    git_quiet -C "$1" remote set-url origin "$2"
+}
 
+clone_with_remote "$work/clone" "git@$HOST:acme/web.git" || fail "could not prepare the clone"
 run_korro_in "$work/clone" build
 take_requests
 if ((status != 0)) || [[ $got != "tty=no"$'\t'"build acme/web" ]]; then
   fail "build in a clone of git@$HOST:acme/web.git" "received: $got" "$(show_run)"
+fi
+
+# A remote URL is outside text too: the project cut out of it stays text.
+clone_with_remote "$work/hostile" "git@$HOST:$probe" || fail "could not prepare the hostile clone"
+run_korro_in "$work/hostile" rebuild
+take_requests
+if ((status != 0)) || [[ $got != "tty=no"$'\t'"rebuild $probe" ]]; then
+  fail "rebuild in a clone whose remote is git@$HOST:$probe" "received: $got" "$(show_run)"
+fi
+if [[ -e $marker ]]; then
+  fail "a text starting with -o ran as an ssh option ($marker exists)"
 fi
 
 mkdir "$work/not-a-repo"
