@@ -3,183 +3,165 @@
 # service's forced command, which logs what it received and whether it had a
 # terminal. Needs openssh-server, openssh-client, libnss-wrapper, iproute2,
 # util-linux (script, setpriv) and git; see tests/sshd/fixture.sh.
-set -u
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/texts.sh"
+source "$(dirname "$0")/../sshd/fixture.sh"
 
-: "${KORRO:?KORRO must name the built korro}"
-HOST="${KORRO_SERVICE_HOST:-korro.dev}"
-TESTS_DIR="${TESTS_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
-# shellcheck source=SCRIPTDIR/../sshd/fixture.sh
-source "$TESTS_DIR/sshd/fixture.sh"
-
-work="$(mktemp -d)"
-cleanup() {
-  loopback_service_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The service lives apart from the cases: sshd may run as another uid (nobody,
+# when the tests run as root) and must reach its directory.
+service_root=$(mktemp -d)
+chmod 0711 "$service_root"
+trap 'loopback_service_stop; rm -rf "$service_root" "$E2E_ROOT"' EXIT
 trap 'exit 1' INT TERM HUP
-# sshd may run as another uid (nobody, when the tests run as root).
-chmod 0711 "$work"
-
-loopback_service_start "$work/service" "$HOST" || exit 1
-export PATH="$LOOPBACK_BIN:$PATH"
-# git must see neither the machine's nor the user's configuration, nor any
-# repository above the temporary directory.
-export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_CEILING_DIRECTORIES="$work"
-
-failures=0
-fail() {
-  failures=$((failures + 1))
-  printf 'FAIL: %s\n' "$1"
-  shift
-  printf '  %s\n' "$@"
-}
+loopback_service_start "$service_root" "$HOST" || exit 1
 
 requests_seen=0
-# Sets got to the requests the service logged since the last call, one a line.
+# Sets GOT to the requests the service logged since the last call, one a line.
 take_requests() {
-  got="$(tail -n +$((requests_seen + 1)) "$LOOPBACK_LOG")"
+  GOT=$(tail -n +$((requests_seen + 1)) "$LOOPBACK_LOG")
   requests_seen=$(wc -l <"$LOOPBACK_LOG")
 }
 
-# Runs korro in a directory without a terminal: stdin from /dev/null so that
-# ssh reads nothing.
-run_korro_in() {
-  local dir="$1"
-  shift
-  (cd "$dir" && timeout 60 "$KORRO" "$@" </dev/null >"$work/out" 2>"$work/err")
-  status=$?
-}
-run_korro() { run_korro_in "$work" "$@"; }
-
-show_run() {
-  printf 'status %s\nstdout: %s\nstderr: %s\n' "$status" "$(cat "$work/out")" "$(cat "$work/err")"
-}
-
-# expect_request RECEIVED ARGS...: korro ARGS succeeds, prints nothing of its
-# own, and the service received exactly RECEIVED, without a terminal.
-expect_request() {
-  local expected="$1"
-  shift
-  run_korro "$@"
+# A case whose korro finds the real ssh, through the wrapper, first on its PATH.
+real_case() {
+  begin_case "$1"
+  RUN_PATH=$LOOPBACK_BIN:$ORIG_PATH
   take_requests
-  if ((status != 0)) || [[ -s $work/out ]] || [[ $got != "tty=no"$'\t'"$expected" ]]; then
-    fail "korro $(printf '%q ' "$@")" "expected the service to receive: $expected" \
-      "it received: $got" "$(show_run)"
+}
+
+# expect_requests LINE...: since the case began, the service received exactly
+# these requests, each given as tty=yes|no, a tab and the received text.
+expect_requests() {
+  local expected
+  take_requests
+  expected=$(printf '%s\n' "$@")
+  if (($# == 0)); then expected=''; fi
+  if [[ $GOT != "$expected" ]]; then
+    fail "the service received other requests"
+    show_diff <(printf '%s\n' "$expected") <(printf '%s\n' "$GOT")
   fi
+}
+
+# What the service writes to standard error; ssh passes it on through korro.
+reply() {
+  printf 'korro local service: received "%s" (terminal: %s), answering %s\n' "$1" "$2" "$3"
+}
+
+# served RECEIVED WORD...: korro WORD... succeeds without a terminal, the service
+# received exactly RECEIVED, and only the service's reply reaches the terminal.
+served() {
+  local received=$1
+  shift
+  real_case "served: korro $(printf '%q ' "$@")"
+  run "$@"
+  expect_status 0
+  expect_stdout ''
+  expect_stderr "$(reply "$received" no 0)$NL"
+  expect_requests "tty=no${TAB}$received"
 }
 
 # --- what the server receives ---------------------------------------------------
-ssh-keygen -q -t ed25519 -N '' -C 'alice@laptop (work)' -f "$work/alice" || exit 1
-alice_key="$(cat "$work/alice.pub")"
+ssh-keygen -q -t ed25519 -N '' -C 'alice@laptop (work)' -f "$E2E_ROOT/alice" || exit 1
+ALICE_KEY=$(cat "$E2E_ROOT/alice.pub")
 
-expect_request "build acme/web" build acme/web
-expect_request "rebuild acme/web feature-x" rebuild acme/web feature-x
-expect_request "build acme/web" build acme/web ""
+served "build acme/web" build acme/web
+served "rebuild acme/web feature-x" rebuild acme/web feature-x
+served "build acme/web" build acme/web ""
 # ssh joins the remote words with single blanks: an empty project leaves a
 # trailing blank, and the key text arrives as several words that read the same.
-expect_request "build " build ""
-expect_request "add-member acme $alice_key" add-member acme "$alice_key"
+served "build " build ""
+served "add-member acme $ALICE_KEY" add-member acme "$ALICE_KEY"
 
 # --- an argument that looks like an ssh option stays text -------------------------
-# korro takes such a text only after "--" (or from a remote URL, below); it
-# must reach the service as words, never act as an option of ssh.
-marker="$work/proxy-command-ran"
-probe="-oProxyCommand=touch $marker"
-expect_request "build $probe" build -- "$probe"
-expect_request "rebuild acme/web $probe" rebuild -- acme/web "$probe"
-expect_request "add-member $probe $probe" add-member -- "$probe" "$probe"
-# Without a terminal ssh drops -t; the text still has to arrive unchanged.
-expect_request "shell $probe" shell -- "$probe"
-# Without "--" korro itself refuses the word, and nothing is sent.
-run_korro build "$probe"
-take_requests
-if ((status != 1)) || [[ -n $got ]]; then
-  fail "korro build $probe without --" "expected a refusal and no request" "received: $got" "$(show_run)"
-fi
+# korro takes such a text after "--" or from a remote URL (below). It has to
+# reach the service as words and never act as an option of ssh.
+MARKER=$E2E_ROOT/proxy-command-ran
+PROBE="-oProxyCommand=touch $MARKER"
+served "build $PROBE" build -- "$PROBE"
+served "rebuild acme/web $PROBE" rebuild -- acme/web "$PROBE"
+served "add-member $PROBE $PROBE" add-member -- "$PROBE" "$PROBE"
+# Without a terminal ssh drops -t; the text still arrives unchanged.
+served "shell $PROBE" shell -- "$PROBE"
 
-# --- exit status of the remote side becomes korro's -----------------------------
+real_case "without -- korro refuses an option-like word and sends nothing"
+run build "$PROBE"
+expect_status 1
+expect_requests
+
+# --- the service's exit status becomes korro's ------------------------------------
 for code in 1 255; do
-  run_korro build "fail/$code"
-  take_requests
-  expected_err="Error: exit status $code"$'\n'"Usage:"$'\n'"  korro build [project] [branch] [flags]"
-  if ((status != 1)) || [[ $(cat "$work/out") != "exit status $code" ]] ||
-    [[ $(cat "$work/err") != *"$expected_err"* ]]; then
-    fail "remote exit status $code" "expected korro status 1, stdout 'exit status $code', usage on stderr" \
-      "$(show_run)"
-  fi
+  real_case "the service answers with exit status $code"
+  run build "fail/$code"
+  expect_status 1
+  expect_stdout "exit status $code$NL"
+  expect_stderr "$(reply "build fail/$code" no "$code")${NL}Error: exit status $code$NL$BUILD_USAGE$NL"
+  expect_requests "tty=no${TAB}build fail/$code"
 done
-run_korro build fail/0
-take_requests
-if ((status != 0)) || [[ -s $work/out ]] || grep -q '^Error:' "$work/err"; then
-  fail "remote exit status 0" "$(show_run)"
-fi
 
 # --- a real terminal: shell asks for one, build does not --------------------------
-# script gives korro a pseudo-terminal, as a person's terminal would.
+# in_terminal WORD...: like run, but korro's three streams are a pseudo-terminal,
+# as in a person's terminal window (output and errors both land in OUT).
 in_terminal() {
   local command
-  command="$(printf '%q ' timeout 60 "$KORRO" "$@")"
-  script -qec "$command" /dev/null </dev/null >"$work/out" 2>"$work/err"
-  status=$?
+  command=$(printf '%q ' "$TIMEOUT_BIN" "$RUN_TIMEOUT" "$KORRO" "$@")
+  OUT=$CASE_DIR/stdout
+  ERR=$CASE_DIR/stderr
+  (cd "$RUN_DIR" && PATH=$RUN_PATH exec script -qec "$command" /dev/null) </dev/null >"$OUT" 2>"$ERR"
+  STATUS=$?
 }
-for row in "shell|yes" "build|no"; do
-  verb="${row%|*}" tty="${row#*|}"
+
+for row in "shell yes" "build no"; do
+  read -r verb tty <<<"$row"
+  real_case "$verb in a terminal: remote terminal $tty"
   in_terminal "$verb" acme/web
-  take_requests
-  if ((status != 0)) || [[ $got != "tty=$tty"$'\t'"$verb acme/web" ]]; then
-    fail "$verb in a terminal" "expected tty=$tty for '$verb acme/web'" "received: $got" "$(show_run)"
-  fi
+  expect_status 0
+  expect_requests "tty=$tty${TAB}$verb acme/web"
 done
+
+real_case "shell in a terminal reports the service's failure"
 in_terminal shell fail/255
-take_requests
-if ((status != 1)); then
-  fail "shell in a terminal keeps the remote failure" "$(show_run)"
-fi
+expect_status 1
+expect_requests "tty=yes${TAB}shell fail/255"
 
 # --- project detection from a real clone ----------------------------------------
 git_quiet() {
   git -c user.name=korro -c user.email=korro@localhost -c init.defaultBranch=main "$@" >/dev/null 2>&1
 }
-# clone_with_remote DIR URL: a clone of a real repository whose origin is URL.
-clone_with_remote() {
-  [[ -d $work/upstream ]] || {
-    git_quiet init "$work/upstream" && git_quiet -C "$work/upstream" commit --allow-empty -m start
-  } &&
-    git_quiet clone "$work/upstream" "$1" &&
-    git_quiet -C "$1" remote set-url origin "$2"
+UPSTREAM=$E2E_ROOT/upstream
+if ! { git_quiet init "$UPSTREAM" && git_quiet -C "$UPSTREAM" commit --allow-empty -m start; }; then
+  echo "could not create the upstream repository" >&2
+fi
+
+# clone_into_run_dir URL: the case's directory becomes a clone whose origin is URL.
+clone_into_run_dir() {
+  if ! { git_quiet clone "$UPSTREAM" "$RUN_DIR" && git_quiet -C "$RUN_DIR" remote set-url origin "$1"; }; then
+    fail "could not prepare the clone"
+  fi
 }
 
-clone_with_remote "$work/clone" "git@$HOST:acme/web.git" || fail "could not prepare the clone"
-run_korro_in "$work/clone" build
-take_requests
-if ((status != 0)) || [[ $got != "tty=no"$'\t'"build acme/web" ]]; then
-  fail "build in a clone of git@$HOST:acme/web.git" "received: $got" "$(show_run)"
-fi
+real_case "build in a clone of git@$HOST:acme/web.git"
+clone_into_run_dir "git@$HOST:acme/web.git"
+run build
+expect_status 0
+expect_requests "tty=no${TAB}build acme/web"
 
 # A remote URL is outside text too: the project cut out of it stays text.
-clone_with_remote "$work/hostile" "git@$HOST:$probe" || fail "could not prepare the hostile clone"
-run_korro_in "$work/hostile" rebuild
-take_requests
-if ((status != 0)) || [[ $got != "tty=no"$'\t'"rebuild $probe" ]]; then
-  fail "rebuild in a clone whose remote is git@$HOST:$probe" "received: $got" "$(show_run)"
-fi
-if [[ -e $marker ]]; then
-  fail "a text starting with -o ran as an ssh option ($marker exists)"
+real_case "rebuild in a clone whose remote is git@$HOST:$PROBE"
+clone_into_run_dir "git@$HOST:$PROBE"
+run rebuild
+expect_status 0
+expect_requests "tty=no${TAB}rebuild $PROBE"
+
+real_case "rebuild outside a repository never reaches the service"
+run rebuild
+expect_failure_with_usage "project not specified and couldn't detect from git: not in a git repository" \
+  "$REBUILD_USAGE"
+expect_requests
+
+real_case "no option-like text ran as an ssh option"
+if [[ -e $MARKER ]]; then
+  fail "$MARKER exists: a ProxyCommand ran"
 fi
 
-mkdir "$work/not-a-repo"
-run_korro_in "$work/not-a-repo" rebuild
-take_requests
-if ((status != 1)) || [[ -n $got ]] ||
-  [[ $(cat "$work/out") != "project not specified and couldn't detect from git: not in a git repository" ]]; then
-  fail "rebuild outside a repository must not reach the service" "received: $got" "$(show_run)"
-fi
-
-if ((failures > 0)); then
-  echo "sshd log:"
-  tail -n 20 "$LOOPBACK_SSHD_LOG"
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all real-ssh cases passed"
+finish
