@@ -9,14 +9,9 @@ base::Status runAddMember(cli::Command&, const cli::Args& args) {
 }  // namespace
 
 cli::Command& addMemberCmd() {
-  static cli::Command cmd = [] {
-    cli::Command c;
-    c.use = "add-member <org> <ssh-key>";
-    c.shortDesc = "Add a user to an organization";
-    c.longDesc = "Add a user to a Korro organization (owner only)";
-    c.handler = runAddMember;
-    return c;
-  }();
+  static cli::Command cmd =
+      serviceCommand("add-member <org> <ssh-key>", "Add a user to an organization",
+                     "Add a user to a Korro organization (owner only)", runAddMember);
   return cmd;
 }
 

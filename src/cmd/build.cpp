@@ -8,14 +8,9 @@ base::Status runBuild(cli::Command&, const cli::Args& args) {
 }  // namespace
 
 cli::Command& buildCmd() {
-  static cli::Command cmd = [] {
-    cli::Command c;
-    c.use = "build [project] [branch]";
-    c.shortDesc = "Re-run build script in existing container";
-    c.longDesc = "Re-run the build script in an existing Korro container";
-    c.handler = runBuild;
-    return c;
-  }();
+  static cli::Command cmd =
+      serviceCommand("build [project] [branch]", "Re-run build script in existing container",
+                     "Re-run the build script in an existing Korro container", runBuild);
   return cmd;
 }
 

@@ -8,14 +8,9 @@ base::Status runRebuild(cli::Command&, const cli::Args& args) {
 }  // namespace
 
 cli::Command& rebuildCmd() {
-  static cli::Command cmd = [] {
-    cli::Command c;
-    c.use = "rebuild [project] [branch]";
-    c.shortDesc = "Full rebuild with fresh container";
-    c.longDesc = "Perform a full rebuild of a Korro project with a fresh container";
-    c.handler = runRebuild;
-    return c;
-  }();
+  static cli::Command cmd = serviceCommand(
+      "rebuild [project] [branch]", "Full rebuild with fresh container",
+      "Perform a full rebuild of a Korro project with a fresh container", runRebuild);
   return cmd;
 }
 

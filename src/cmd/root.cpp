@@ -15,6 +15,16 @@ cli::Command& rootCmd() {
   return cmd;
 }
 
+cli::Command serviceCommand(std::string use, std::string shortDesc, std::string longDesc,
+                            cli::Handler handler) {
+  cli::Command c;
+  c.use = std::move(use);
+  c.shortDesc = std::move(shortDesc);
+  c.longDesc = std::move(longDesc);
+  c.handler = handler;
+  return c;
+}
+
 void registerCommands() {
   static bool registered = false;
   if (registered) return;

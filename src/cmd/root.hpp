@@ -14,6 +14,10 @@ cli::Command& rebuildCmd();
 cli::Command& shellCmd();
 cli::Command& addMemberCmd();
 
+// A service command's record: names, descriptions and handler.
+cli::Command serviceCommand(std::string use, std::string shortDesc, std::string longDesc,
+                            cli::Handler handler);
+
 // Attaches the service commands to the root (once per process).
 void registerCommands();
 

@@ -9,14 +9,9 @@ base::Status runShell(cli::Command&, const cli::Args& args) {
 }  // namespace
 
 cli::Command& shellCmd() {
-  static cli::Command cmd = [] {
-    cli::Command c;
-    c.use = "shell [project] [branch]";
-    c.shortDesc = "Open an interactive shell in a container";
-    c.longDesc = "Open an interactive shell in a Korro container";
-    c.handler = runShell;
-    return c;
-  }();
+  static cli::Command cmd =
+      serviceCommand("shell [project] [branch]", "Open an interactive shell in a container",
+                     "Open an interactive shell in a Korro container", runShell);
   return cmd;
 }
 
