@@ -23,8 +23,18 @@ std::string wordList(const Args& words) {
   return out + "]";
 }
 
+// The last UTF-8 character of `s` (one-letter forms may be non-ASCII).
+std::string lastCharacter(std::string_view s) {
+  size_t start = s.size();
+  while (start > 0) {
+    --start;
+    if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) break;
+  }
+  return std::string(s.substr(start));
+}
+
 Flag* findFlag(Command& cmd, std::string_view name) {
-  return name.size() == 1 ? cmd.flags.lookupShorthand(name) : cmd.flags.lookup(name);
+  return name == lastCharacter(name) ? cmd.flags.lookupShorthand(name) : cmd.flags.lookup(name);
 }
 
 base::Error unsupportedFlag(Command& cmd, std::string_view name) {
@@ -55,11 +65,12 @@ FlagContext flagContext(Command& cmd, Args words, std::string partial) {
   if (startsWith(partial, "-")) {
     size_t eq = partial.find('=');
     if (eq == std::string::npos) return ctx;
-    name = startsWith(partial, "--") ? partial.substr(2, eq - 2) : partial.substr(eq - 1, 1);
+    name = startsWith(partial, "--") ? partial.substr(2, eq - 2)
+                                     : lastCharacter(partial.substr(0, eq));
     ctx.partial = partial.substr(eq + 1);
   } else if (!words.empty() && isFlagWord(words.back())) {
     const std::string& w = words.back();
-    name = startsWith(w, "--") ? w.substr(2) : w.substr(w.size() - 1);
+    name = startsWith(w, "--") ? w.substr(2) : lastCharacter(w);
     fromLastWord = true;
   } else {
     return ctx;
