@@ -1,0 +1,179 @@
+# bash completion in bash itself: the generated script is loaded into a
+# non-interactive bash with bash-completion and its function is called as bash
+# calls it on TAB; a session in tmux proves the registration and the file-name
+# fallback that only readline performs.
+source "$TESTS_DIR/shells/lib.sh"
+require_program bash
+require_program tmux
+[[ -r /usr/share/bash-completion/bash_completion ]] || {
+  echo "not ok - bash-completion is not installed"
+  exit 1
+}
+
+SCRIPT=$(generate_script bash)
+SCRIPT_NODESC=$(generate_script bash --no-descriptions)
+DEBUG_LOG=$WORK/debug.log
+REQUESTS=$WORK/requests.log
+
+PROGRAM=
+# Adds a statement to the bash program that runs the cases.
+emit() { PROGRAM+="$*$NL"; }
+
+# tab NAME ANSWER COMP_TYPE LINE EXPECTED [CURSOR]
+tab() {
+  emit "$(printf '%q ' complete_case "$1" "$2" "$3" "$4" "${@:6}")"
+  expect "$1" "$5"
+}
+
+# Runs the collected cases in one bash with PATH_DIR first on its search path.
+run_bash() {
+  local path_dir=$1
+  (cd "$FILES" && COLUMNS=80 PATH=$path_dir:$ORIG_PATH WORK=$WORK \
+    timeout 60 bash --norc --noprofile -c "source $(printf %q "$TESTS_DIR/shells/bash_driver.bash")$NL$PROGRAM") \
+    > "$WORK/results"
+  compare_results <"$WORK/results"
+  PROGRAM=
+}
+
+COMMANDS='<add-member  (Add a user to an organization)><build       (Re-run build script in existing container)><completion  (Generate the autocompletion script for the specified shell)><help        (Help about any command)><rebuild     (Full rebuild with fresh container)><shell       (Open an interactive shell in a container)>'
+SHELLS='<bash        (Generate the autocompletion script for bash)><fish        (Generate the autocompletion script for fish)><powershell  (Generate the autocompletion script for powershell)><zsh         (Generate the autocompletion script for zsh)>'
+
+# --- the real korro -------------------------------------------------------------
+emit "load_script $(printf %q "$SCRIPT")"
+tab "real: top-level commands with descriptions" '' 9 'korro ' "$COMMANDS compopt=[+o default]"
+tab "real: 're' gives rebuild alone" '' 9 'korro re' "<rebuild> compopt=[+o default]"
+tab "real: the word under the cursor counts, not the words after it" '' 9 'korro re build' \
+  "<rebuild> compopt=[+o default]" 8
+tab "real: completion offers the four shells" '' 9 'korro completion ' "$SHELLS compopt=[+o default]"
+tab "real: flags after -" '' 9 'korro build -' \
+  "<--help  (help for build)><-h      (help for build)> compopt=[+o default]"
+tab "real: a service command's positional word falls back to files (directive 0)" '' 9 \
+  'korro build ' " compopt=[]"
+tab "real: completion bash offers nothing, not even files (directive 4)" '' 9 \
+  'korro completion bash ' " compopt=[+o default]"
+tab "real: menu completion inserts bare values" '' 37 'korro completion ' \
+  "<bash><fish><powershell><zsh> compopt=[+o default]"
+emit "export BASH_COMP_DEBUG_FILE=$(printf %q "$DEBUG_LOG")"
+tab "real: an unknown command falls back to files" '' 9 'korro deploy ' " compopt=[]"
+emit "unset BASH_COMP_DEBUG_FILE"
+emit "load_script $(printf %q "$SCRIPT_NODESC")"
+tab "real, --no-descriptions: values alone" '' 9 'korro ' \
+  "<add-member><build><completion><help><rebuild><shell> compopt=[+o default]"
+# The place the help text of `completion bash` names for every new session.
+emit "mkdir -p $(printf %q "$WORK/user/completions") && cp $(printf %q "$SCRIPT") $(printf %q "$WORK/user/completions/korro")"
+emit "complete -r korro; BASH_COMPLETION_USER_DIR=$(printf %q "$WORK/user") __load_completion korro && load_script /dev/null"
+tab "real: loaded on demand from the user's completion directory" '' 9 'korro sh' "<shell> compopt=[+o default]"
+run_bash "$REAL_BIN"
+
+debug=$(<"$DEBUG_LOG")
+check "debug file: the script logs its steps" yes "$([[ $debug == *'request: korro __complete deploy '* ]] && echo yes)"
+check "debug file: the program adds its error line" yes \
+  "$([[ $debug == *'[Debug] [Error] unable to find a command for arguments: [deploy]'* ]] && echo yes)"
+
+# --- every directive bit, through the stand-in -----------------------------------
+export STANDIN_LOG=$REQUESTS
+emit "load_script $(printf %q "$SCRIPT")"
+tab "no-space bit" 'build\tBuild it\n:2' 9 'korro b' "<build> compopt=[-o nospace]"
+tab "keep-order bit keeps the program's order" 'zeta\nalpha\nmid\n:36' 9 'korro ' \
+  "<zeta><alpha><mid> compopt=[-o nosort,+o default]"
+tab "error bit: no candidates, files stay on" 'build\n:1' 9 'korro b' " compopt=[]"
+tab "file-extension bit completes matching files and directories" 'txt\nmd\n:8' 9 'korro ' \
+  "<a.txt><b.md><docs><sub> compopt=[-o filenames]"
+tab "directory bit completes directories" ':16' 9 'korro ' "<docs><sub> compopt=[-o filenames]"
+tab "directory bit with a directory to look in" 'sub\n:16' 9 'korro ' "<inner> compopt=[-o filenames]"
+tab "no directive line counts as directive 0" 'alpha\nbeta' 9 'korro ' "<alpha><beta> compopt=[]"
+tab "a program that writes nothing gives directive 0" '' 9 'korro ' " compopt=[]"
+tab "a value with ':' is cut after the word break" 'host:port\tDesc\nhost:path\n:4' 9 'korro host:p' \
+  "<port  (Desc)><path> compopt=[+o default]"
+tab "flag value after '=': no empty word is added" 'one\ntwo\n:4' 9 'korro --level=' \
+  "<one><two> compopt=[+o default]"
+tab "flag value after '=': matched on the value" 'one\ntwo\n:4' 9 'korro --level=t' "<two> compopt=[+o default]"
+tab "a value with a blank is quoted" 'with space\twords\nwithout\n:4' 9 'korro with\ s' \
+  "<with\\ space> compopt=[+o default]"
+emit "COLUMNS=50"
+tab "long descriptions are cut to the terminal" \
+  'one\tA description far too long for the narrow terminal of this case\ntwo\tShort\n:4' 9 'korro ' \
+  "<one  (A description far too long for the narrow …)><two  (Short)> compopt=[+o default]"
+emit "COLUMNS=80"
+tab "active help stays hidden on the first TAB" '_activeHelp_ Pick a target\nbuild\n:4' 9 'korro ' \
+  "<build> compopt=[+o default]"
+emit "PS1='PROMPT> '"
+tab "active help on the second TAB, then the prompt again" \
+  '_activeHelp_ Pick a target\n_activeHelp_ \nbuild\n:4' 63 'korro ' \
+  "<build> compopt=[+o default] printed=\$'\\nPick a target\\nPROMPT> korro '"
+tab "active help above a list ends with --" '_activeHelp_ Pick one\nbuild\nbuilt\n:4' 63 'korro bu' \
+  "<build><built> compopt=[+o default] printed=\$'\\nPick one\\n--'"
+emit "load_script $(printf %q "$SCRIPT_NODESC")"
+tab "--no-descriptions script" 'build\n:0' 9 'korro b' "<build> compopt=[]"
+run_bash "$STANDIN_BIN"
+# The words reach the program unquoted, an empty word after a blank but not after
+# "=", the request command as generated; standard error is discarded.
+check "the requests the program received" "\
+request <__complete> <b> active-help=unset
+request <__complete> <> active-help=unset
+request <__complete> <b> active-help=unset
+request <__complete> <> active-help=unset
+request <__complete> <> active-help=unset
+request <__complete> <> active-help=unset
+request <__complete> <> active-help=unset
+request <__complete> <> active-help=unset
+request <__complete> <host:p> active-help=unset
+request <__complete> <--level=> active-help=unset
+request <__complete> <--level=t> active-help=unset
+request <__complete> <with s> active-help=unset
+request <__complete> <> active-help=unset
+request <__complete> <> active-help=unset
+request <__complete> <> active-help=unset
+request <__complete> <bu> active-help=unset
+request <__completeNoDesc> <b> active-help=unset" "$(<"$REQUESTS")"
+unset STANDIN_LOG
+
+# --- an interactive bash in tmux ----------------------------------------------------
+# The user's setup of the help text: bash-completion, then the script from the
+# program itself. Only readline shows whether a blank was inserted and whether
+# file names come when the program offers nothing.
+cat >"$WORK/bashrc" <<'RC'
+PS1='PROMPT> '
+source /usr/share/bash-completion/bash_completion
+source <(korro completion bash)
+bind 'set completion-query-items 0'
+bind 'set page-completions off'
+bind 'set bell-style none'
+RC
+T() { tmux -L "korro-bash-$$" -f /dev/null "$@"; }
+trap 'T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 \
+  PATH="$REAL_BIN:$ORIG_PATH" bash --noprofile --rcfile "$WORK/bashrc" -i
+
+screen() { T capture-pane -N -p -t t; }
+wait_for() {
+  local i
+  for i in $(seq 250); do
+    screen | grep -Eq -- "$1" && return 0
+    sleep 0.02
+  done
+  return 1
+}
+# typed NAME KEYS... EXPECTED-REGEX: from an empty screen, types KEYS and waits
+# until the screen matches.
+typed() {
+  local name=$1 pattern=${*: -1}
+  T send-keys -t t C-u C-l
+  wait_for '^PROMPT> $' || { check "$name" "a clean prompt" "$(screen)"; return; }
+  T send-keys -t t "${@:2:$#-2}"
+  if wait_for "$pattern"; then
+    check "$name" ok ok
+  else
+    check "$name" "a screen matching $pattern" "$(screen)"
+  fi
+}
+
+typed "tmux: TAB completes 're' to 'rebuild' and a blank" 'korro re' Tab '@' '^PROMPT> korro rebuild @'
+typed "tmux: two TABs list the commands with descriptions" 'korro ' Tab Tab \
+  'rebuild +\(Full rebuild with fresh container\)'
+typed "tmux: a positional word of build completes file names" 'korro build ' Tab Tab 'a\.txt +b\.md +c\.log'
+typed "tmux: a unique file name is inserted" 'korro build a' Tab '@' '^PROMPT> korro build a\.txt @'
+typed "tmux: after completion bash nothing is inserted" 'korro completion bash ' Tab Tab '@' \
+  '^PROMPT> korro completion bash @'
+check "tmux: after completion bash no file names are listed" no "$(screen | grep -q 'a\.txt' && echo yes || echo no)"
+finish

@@ -1,0 +1,98 @@
+# Shared by the shell completion tests (tests/e2e/shell_*.test.sh): a scratch
+# area, the real korro and the stand-in on separate search paths, and checks
+# that compare what a shell offered with the expected text.
+#
+# A test collects its cases with `expect NAME TEXT`, runs its shell once over
+# all of them, feeds the shell's "NAME<TAB>RESULT" lines to `compare_results`
+# and ends with `finish`.
+
+set -u
+: "${KORRO:?KORRO must name the korro binary}"
+
+SHELLS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+STANDIN_BIN=$SHELLS_DIR/standin
+TAB=$'\t'
+NL=$'\n'
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korro-shells.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+# The real program under the name the scripts register.
+REAL_BIN=$WORK/real-bin
+mkdir -p "$REAL_BIN" "$WORK/home"
+ln -s "$KORRO" "$REAL_BIN/korro"
+ORIG_PATH=$PATH
+
+export HOME=$WORK/home LC_ALL=C.UTF-8
+unset BASH_COMP_DEBUG_FILE KORRO_COMPLETION_DESCRIPTIONS KORRO_ACTIVE_HELP \
+  STANDIN_ANSWER STANDIN_LOG CLI_COMPLETION_DESCRIPTIONS CLI_ACTIVE_HELP
+
+# A directory to complete file names in: two files the extension filters take,
+# one they leave, and directories with one level below.
+FILES=$WORK/files
+mkdir -p "$FILES/sub/inner" "$FILES/docs"
+touch "$FILES/a.txt" "$FILES/b.md" "$FILES/c.log"
+
+# A missing shell is a failure: the suite must prove every script.
+require_program() {
+  if ! command -v "$1" >/dev/null 2>&1; then
+    echo "not ok - $1 is not installed (the test command installs it)"
+    exit 1
+  fi
+}
+
+# The generated script for SHELL (and flags), written to a file named after it.
+generate_script() {
+  local file=$WORK/script-$1${2-}
+  "$KORRO" completion "$@" >"$file" || {
+    echo "not ok - korro completion $* failed"
+    exit 1
+  }
+  printf '%s' "$file"
+}
+
+declare -A EXPECTED=()
+declare -a CASE_ORDER=()
+CHECKS=0
+FAILS=0
+
+# expect NAME TEXT: case NAME must give TEXT.
+expect() {
+  EXPECTED[$1]=$2
+  CASE_ORDER+=("$1")
+}
+
+# check NAME EXPECTED ACTUAL
+check() {
+  CHECKS=$((CHECKS + 1))
+  if [[ $2 == "$3" ]]; then
+    printf 'ok %d - %s\n' "$CHECKS" "$1"
+  else
+    FAILS=$((FAILS + 1))
+    printf 'not ok %d - %s\n' "$CHECKS" "$1"
+    printf '    expected: %s\n    actual:   %s\n' "${2//$NL/$'\n              '}" "${3//$NL/$'\n              '}"
+  fi
+}
+
+# Reads "NAME<TAB>RESULT" lines and checks every expected case, in order.
+compare_results() {
+  local name result
+  declare -A actual=()
+  while IFS= read -r name; do
+    result=${name#*"$TAB"}
+    actual[${name%%"$TAB"*}]=$result
+  done
+  for name in "${CASE_ORDER[@]}"; do
+    if [[ -v actual[$name] ]]; then
+      check "$name" "${EXPECTED[$name]}" "${actual[$name]}"
+    else
+      check "$name" "${EXPECTED[$name]}" "(the shell gave no result)"
+    fi
+  done
+  EXPECTED=()
+  CASE_ORDER=()
+}
+
+finish() {
+  printf '%d checks, %d failed\n' "$CHECKS" "$FAILS"
+  ((FAILS == 0 && CHECKS > 0))
+}
