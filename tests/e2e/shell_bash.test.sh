@@ -10,8 +10,10 @@ require_program tmux
   exit 1
 }
 
-SCRIPT=$(generate_script bash)
-SCRIPT_NODESC=$(generate_script bash --no-descriptions)
+SCRIPT=$WORK/korro.bash
+SCRIPT_NODESC=$WORK/korro-nodesc.bash
+generate_script "$SCRIPT" bash
+generate_script "$SCRIPT_NODESC" bash --no-descriptions
 DEBUG_LOG=$WORK/debug.log
 REQUESTS=$WORK/requests.log
 

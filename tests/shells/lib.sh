@@ -40,14 +40,14 @@ require_program() {
   fi
 }
 
-# The generated script for SHELL (and flags), written to a file named after it.
+# generate_script FILE SHELL [FLAG]: the script from `korro completion`.
 generate_script() {
-  local file=$WORK/script-$1${2-}
-  "$KORRO" completion "$@" >"$file" || {
+  local file=$1
+  shift
+  if ! "$KORRO" completion "$@" >"$file" || [[ ! -s $file ]]; then
     echo "not ok - korro completion $* failed"
     exit 1
-  }
-  printf '%s' "$file"
+  fi
 }
 
 declare -A EXPECTED=()

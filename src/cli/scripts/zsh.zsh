@@ -90,7 +90,9 @@ _PROGNAME()
         _files "${flagOpts[@]}" "${globs[@]}"
     elif (( directive & dirFilterDirs )); then
         if [[ -n ${values[1]} ]]; then
-            _files "${flagOpts[@]}" -W "${values[1]}" -/
+            local dir=${values[1]}
+            [[ ${dir} == /* ]] || dir=${PWD}/${dir}
+            _files "${flagOpts[@]}" -W "${dir}" -/
         else
             _files "${flagOpts[@]}" -/
         fi
