@@ -38,10 +38,10 @@ end
 
 # One TAB asks several registrations; the program runs once for all of them.
 function __PROGIDENT_perform_completion_once
-    if test -n "$__PROGIDENT_perform_completion_once_result"
-        return 0
+    # An empty answer is kept too: set, but holding nothing.
+    if not set -q __PROGIDENT_perform_completion_once_result
+        set -g __PROGIDENT_perform_completion_once_result (__PROGIDENT_perform_completion)
     end
-    set -g __PROGIDENT_perform_completion_once_result (__PROGIDENT_perform_completion)
     test -n "$__PROGIDENT_perform_completion_once_result"
 end
 
@@ -117,7 +117,7 @@ function __PROGIDENT_prepare_completions
         # fish adds a blank after a single candidate; a second one that differs
         # only at the end makes it insert the common part alone.
         if not string match -qr -- '[@=/:.,]$' $value
-            set -g __PROGIDENT_comp_results $value $value.
+            set -a __PROGIDENT_comp_results $value.
         end
     end
     if test $count -eq 0; and test $nofiles -eq 0

@@ -1,0 +1,24 @@
+# Runs `complete --do-complete` for each case and prints
+# "NAME<TAB><value{description}> ..." with what fish offered.
+#
+# Usage: fish --no-config fish_driver.fish CASES. Each line of CASES is
+# NAME<TAB>ANSWER<TAB>LINE: STANDIN_ANSWER is set to ANSWER and LINE completed.
+# NAME "!" runs LINE as a command instead (loading a script, setting a variable).
+while read -l line
+    set -l fields (string split \t -- $line)
+    if test "$fields[1]" = "!"
+        eval $fields[3]
+        continue
+    end
+    set -gx STANDIN_ANSWER $fields[2]
+    set -l offered
+    for completion in (complete --do-complete $fields[3])
+        set -l parts (string split -m 1 \t -- $completion)
+        if set -q parts[2]
+            set -a offered "<$parts[1]{$parts[2]}>"
+        else
+            set -a offered "<$parts[1]>"
+        end
+    end
+    printf '%s\t%s\n' $fields[1] (string join '' -- $offered)
+end <$argv[1]
