@@ -1,0 +1,141 @@
+# Install rules and packages: the program, its completion scripts where each
+# shell looks for them by itself, and the manual page. CPack makes a .deb on
+# Linux and a .zip for the Windows cross build.
+#
+# Included by the top CMakeLists.txt after the korro target is defined. The
+# build also runs this file in script mode (cmake -P) to capture a program's
+# standard output in a file.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  # Script mode: PROGRAM, ARGS (blank-separated) and OUTPUT come from the command line.
+  separate_arguments(args UNIX_COMMAND "${ARGS}")
+  execute_process(COMMAND "${PROGRAM}" ${args} OUTPUT_FILE "${OUTPUT}.tmp" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    file(REMOVE "${OUTPUT}.tmp")
+    message(FATAL_ERROR "${PROGRAM} ${ARGS} failed: ${status}")
+  endif()
+  file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
+  return()
+endif()
+
+include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(KORRO_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated/install")
+set(KORRO_PACKAGING_DIR "${CMAKE_CURRENT_LIST_DIR}/../packaging")
+cmake_path(NORMAL_PATH KORRO_PACKAGING_DIR)
+
+# A cross-compiled korro cannot run on the build machine, so its scripts come
+# from a korro built for the build machine (the scripts are the same).
+if(CMAKE_CROSSCOMPILING)
+  set(KORRO_HOST_KORRO "" CACHE FILEPATH
+      "A korro built for the build machine; writes the completion scripts of a cross build")
+  set(korro_script_writer "${KORRO_HOST_KORRO}")
+  set(korro_script_writer_target "${KORRO_HOST_KORRO}")
+else()
+  set(korro_script_writer "$<TARGET_FILE:korro>")
+  set(korro_script_writer_target korro)
+endif()
+
+# Runs PROGRAM with ARGS at build time; its standard output becomes OUTPUT.
+function(korro_capture_output output program depends args)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=${program}" "-DARGS=${args}" "-DOUTPUT=${output}"
+            -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+    DEPENDS ${depends} "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+    COMMENT "Writing ${output}"
+    VERBATIM)
+endfunction()
+
+# shell, file name written, install directory (relative to the prefix), installed name
+set(korro_completion_files
+    "bash|korro.bash|${CMAKE_INSTALL_DATADIR}/bash-completion/completions|korro"
+    "zsh|_korro|${CMAKE_INSTALL_DATADIR}/zsh/site-functions|_korro"
+    "fish|korro.fish|${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d|korro.fish"
+    "powershell|korro.ps1|${CMAKE_INSTALL_DATADIR}/korro|korro.ps1")
+set(korro_install_outputs "")
+
+if(korro_script_writer)
+  foreach(entry ${korro_completion_files})
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 shell)
+    list(GET fields 1 file)
+    list(GET fields 2 dir)
+    list(GET fields 3 name)
+    if(WIN32 AND NOT shell STREQUAL "powershell")
+      continue()
+    endif()
+    if(WIN32)
+      set(dir ".")
+    endif()
+    set(output "${KORRO_GENERATED_DIR}/${file}")
+    korro_capture_output("${output}" "${korro_script_writer}" "${korro_script_writer_target}"
+                         "completion ${shell}")
+    list(APPEND korro_install_outputs "${output}")
+    install(FILES "${output}" DESTINATION "${dir}" RENAME "${name}")
+  endforeach()
+else()
+  message(WARNING "KORRO_HOST_KORRO is not set: the completion scripts are not installed")
+endif()
+
+# The manual page comes from a tool that links the command tree; it has to run
+# on the build machine, and Windows has no use for the page.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_executable(korro_genman tools/genman.cpp)
+  target_link_libraries(korro_genman PRIVATE korro_cmd)
+  target_compile_definitions(korro_genman PRIVATE KORRO_VERSION="${PROJECT_VERSION}")
+  set(output "${KORRO_GENERATED_DIR}/korro.1")
+  korro_capture_output("${output}" "$<TARGET_FILE:korro_genman>" korro_genman "")
+  list(APPEND korro_install_outputs "${output}")
+  install(FILES "${output}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+
+add_custom_target(korro_install_files ALL DEPENDS ${korro_install_outputs})
+
+if(WIN32)
+  install(TARGETS korro RUNTIME DESTINATION .)
+  install(FILES "${KORRO_PACKAGING_DIR}/windows/README.txt" DESTINATION .)
+else()
+  install(TARGETS korro RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+
+# --- packages ------------------------------------------------------------------
+set(KORRO_PACKAGE_MAINTAINER "Korro maintainers <maintainers@${KORRO_SERVICE_HOST}>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_PACKAGE_NAME korro)
+set(CPACK_PACKAGE_VENDOR "Korro")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line client for the Korro deployment platform")
+set(CPACK_PACKAGE_DESCRIPTION
+    "korro turns a short command line (build, rebuild, shell, add-member) into
+exactly one ssh invocation against the platform's service account, and finds
+the project in the git remotes of the current repository when none is given.
+It completes its command lines in bash, zsh, fish and PowerShell.")
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_OUTPUT_FILE_PREFIX packages)
+# Read by the Debian layout script, which runs inside CPack.
+set(CPACK_KORRO_PACKAGING_DIR "${KORRO_PACKAGING_DIR}")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  file(STRINGS "${KORRO_PACKAGING_DIR}/debian/changelog" latest LIMIT_COUNT 1)
+  if(NOT latest MATCHES "^korro \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/debian/changelog needs an entry for ${PROJECT_VERSION}")
+  endif()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORRO_PACKAGE_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS openssh-client)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS git)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+  set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/DebianLayout.cmake")
+endif()
+include(CPack)
