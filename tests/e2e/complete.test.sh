@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Completion requests: `korro __complete WORD... PARTIAL` answers with one
 # candidate a line ("value<TAB>description" or the value alone), then the
 # directive line ":N" on standard output, and "Completion ended with directive:
@@ -8,7 +9,9 @@
 #   req [VAR=VALUE...] WORD...      one request (the words after "korro")
 #   offers N [CANDIDATE...]         its answer: these candidates, directive N
 #   fails_with TEXT                 an error line, no candidates, directive 0
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=SCRIPTDIR/texts.sh
 source "$(dirname "$0")/texts.sh"
 
 directive_names() {
@@ -250,27 +253,21 @@ for alias in __complete __completeNoDesc; do
   expect_failure_with_usage 'requires at least 1 arg(s), only received 0' "$COMPLETE_USAGE"
 done
 
-# --- global overrides -------------------------------------------------------------
-# TODO: the names of the program-independent descriptions override and active-help
-# switch are not settled yet. Set GLOBAL_DESCRIPTIONS_VAR to run these cases:
-#   global=false, KORRO_COMPLETION_DESCRIPTIONS unset  -> names only
-#   global=false, KORRO_COMPLETION_DESCRIPTIONS=''     -> names only
-#   global=false, KORRO_COMPLETION_DESCRIPTIONS=true   -> descriptions
-#   global=true,  KORRO_COMPLETION_DESCRIPTIONS=false  -> names only
-#   global=yes                                          -> descriptions
-GLOBAL_DESCRIPTIONS_VAR=${GLOBAL_DESCRIPTIONS_VAR:-}
-if [[ -n $GLOBAL_DESCRIPTIONS_VAR ]]; then
-  G=$GLOBAL_DESCRIPTIONS_VAR
-  req "$G=false" __complete ''
-  offers 4 "${ROOT_NAMES[@]}"
-  req "$G=false" KORRO_COMPLETION_DESCRIPTIONS= __complete ''
-  offers 4 "${ROOT_NAMES[@]}"
-  req "$G=false" KORRO_COMPLETION_DESCRIPTIONS=true __complete ''
-  offers 4 "${ROOT_DESC[@]}"
-  req "$G=true" KORRO_COMPLETION_DESCRIPTIONS=false __complete ''
-  offers 4 "${ROOT_NAMES[@]}"
-  req "$G=yes" __complete ''
-  offers 4 "${ROOT_DESC[@]}"
-fi
+# --- the program-independent descriptions override ---------------------------------
+# Read only when KORRO_COMPLETION_DESCRIPTIONS is empty or unset.
+req CLI_COMPLETION_DESCRIPTIONS=false __complete ''
+offers 4 "${ROOT_NAMES[@]}"
+req CLI_COMPLETION_DESCRIPTIONS=0 KORRO_COMPLETION_DESCRIPTIONS= __complete ''
+offers 4 "${ROOT_NAMES[@]}"
+req CLI_COMPLETION_DESCRIPTIONS=false KORRO_COMPLETION_DESCRIPTIONS=true __complete ''
+offers 4 "${ROOT_DESC[@]}"
+req CLI_COMPLETION_DESCRIPTIONS=true KORRO_COMPLETION_DESCRIPTIONS=false __complete ''
+offers 4 "${ROOT_NAMES[@]}"
+req CLI_COMPLETION_DESCRIPTIONS=false KORRO_COMPLETION_DESCRIPTIONS=yes __complete ''
+offers 4 "${ROOT_DESC[@]}"
+req CLI_COMPLETION_DESCRIPTIONS=yes __complete ''
+offers 4 "${ROOT_DESC[@]}"
+req CLI_ACTIVE_HELP=0 KORRO_ACTIVE_HELP=1 __complete build -
+offers 4 "--help${T}help for build" "-h${T}help for build"
 
 finish

@@ -1,7 +1,10 @@
+#!/usr/bin/env bash
 # Project detection from the git remotes of the current directory, with real
 # git repositories in temporary directories. GIT_CEILING_DIRECTORIES (set by
 # lib.sh) keeps git from finding the repository the tests run in.
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=SCRIPTDIR/texts.sh
 source "$(dirname "$0")/texts.sh"
 
 DEST=git@$HOST
@@ -247,6 +250,20 @@ if needs_real_git; then
   RUN_DIR=$RUN_DIR/src/deep
   run build
   expect_detected build acme/web
+fi
+
+begin_case "git runs with the null device as input, its outputs captured and its complaints hidden"
+if [[ ! -e /proc/self/fd/0 ]] || is_windows; then
+  skip_case "needs /proc"
+else
+  install_script git <<EOF
+readlink /proc/\$\$/fd/0 /proc/\$\$/fd/1 /proc/\$\$/fd/2 | sed 's/:.*//' >>'$CASE_DIR/streams'
+echo 'fatal: something git says' >&2
+[ "\$*" = "remote get-url origin" ] && echo 'git@$HOST:acme/web.git'
+EOF
+  run build
+  expect_detected build acme/web
+  compare_file "git's streams" "$CASE_DIR/streams" "/dev/null${NL}pipe${NL}pipe$NL/dev/null${NL}pipe${NL}pipe$NL"
 fi
 
 # A git that writes a lot to both streams must not stall korro, and all of its

@@ -1,7 +1,10 @@
+#!/usr/bin/env bash
 # Failures of the command line: the error line on standard error, followed by
 # the pointer line (unknown command) or the chosen command's usage and a blank
 # line; the bare message once more on standard output; exit status 1.
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=SCRIPTDIR/texts.sh
 source "$(dirname "$0")/texts.sh"
 
 # Name of the routine that opens the boolean conversion error.
@@ -31,6 +34,9 @@ unknown_command bulid build bulid
 unknown_command add add-member add
 unknown_command c completion c
 unknown_command hlp '' hlp
+unknown_command HELP shell HELP
+unknown_command hel shell hel
+unknown_command completions completion completions
 unknown_command x '' x
 unknown_command foo '' foo --bogus
 unknown_command bar '' -x foo bar
@@ -42,6 +48,7 @@ unknown_command 'a\tb' '' $'a\tb'
 unknown_command '\x1b[2J' '' $'\e[2J'
 unknown_command 'a\"b\\c' '' 'a"b\c'
 unknown_command 'héllo' '' héllo
+unknown_command '\xff' '' $'\xff'
 
 # The complete transcript, checked line by line as a user sees it.
 begin_case "transcript: korro shel"

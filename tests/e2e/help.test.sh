@@ -1,7 +1,10 @@
+#!/usr/bin/env bash
 # Help output: every way of asking for help prints the whole text on standard
 # output, nothing on standard error, and exits 0.
 # shellcheck disable=SC2016 # backquotes are part of the expected texts
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=SCRIPTDIR/texts.sh
 source "$(dirname "$0")/texts.sh"
 
 # help_case TEXT WORD...: korro WORD... prints TEXT as help.
@@ -37,6 +40,8 @@ help_case "$BUILD_HELP" build --help=t
 help_case "$BUILD_HELP" build --help=false --help
 help_case "$BUILD_HELP" build acme/web main -h
 help_case "$BUILD_HELP" help build extra words
+help_case "$BUILD_HELP" help -- build
+help_case "$BUILD_HELP" build -hh
 help_case "$REBUILD_HELP" help rebuild
 help_case "$SHELL_HELP" shell --help
 
@@ -59,6 +64,7 @@ help_case "$COMPLETION_HELP" help completion anything
 
 help_case "$BASH_HELP" help completion bash
 help_case "$BASH_HELP" completion bash --help
+help_case "$BASH_HELP" help completion bash extra
 help_case "$ZSH_HELP" help completion zsh
 help_case "$ZSH_HELP" completion zsh -h
 help_case "$FISH_HELP" help completion fish

@@ -36,7 +36,8 @@ export GIT_CONFIG_NOSYSTEM=1
 export GIT_CEILING_DIRECTORIES=$E2E_ROOT
 export LC_ALL=C.UTF-8
 unset GIT_DIR GIT_WORK_TREE BASH_COMP_DEBUG_FILE KORRO_COMPLETION_DESCRIPTIONS \
-  KORRO_ACTIVE_HELP RECORD_FILE STUB_STDOUT STUB_EXIT
+  KORRO_ACTIVE_HELP CLI_COMPLETION_DESCRIPTIONS CLI_ACTIVE_HELP RECORD_FILE STUB_STDOUT \
+  STUB_EXIT
 
 # --- platform hooks ----------------------------------------------------------
 # On Windows the binary runs under wine: stand-ins are .exe files, and the
@@ -49,7 +50,7 @@ stub_file_name() {
   if is_windows; then printf '%s.exe' "$1"; else printf '%s' "$1"; fi
 }
 
-# The name under which the platform reports an unset search path.
+# How the not-found error names the search path.
 PATH_VAR_TEXT='$PATH'
 is_windows && PATH_VAR_TEXT='%PATH%'
 

@@ -1,7 +1,10 @@
+#!/usr/bin/env bash
 # The service commands run ssh once, with exactly the argument vector below, and
 # report ssh's outcome. A recording stand-in takes the place of ssh.
 # shellcheck disable=SC2016 # literal texts
+# shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=SCRIPTDIR/texts.sh
 source "$(dirname "$0")/texts.sh"
 
 DEST=git@$HOST
@@ -94,6 +97,19 @@ ssh: connect to host: refused
 exit status 255
 EOF
 expect_ssh_args "$DEST" build myproject
+
+begin_case "ssh runs on korro's own standard streams, not on pipes"
+if [[ ! -e /proc/self/fd/0 ]] || is_windows; then
+  skip_case "needs /proc"
+else
+  install_script ssh <<EOF
+streams=\$(readlink /proc/\$\$/fd/0 /proc/\$\$/fd/1 /proc/\$\$/fd/2)
+printf '%s\\n' "\$streams" >'$CASE_DIR/streams'
+EOF
+  run shell acme/web
+  expect_silent_success
+  compare_file "ssh's streams" "$CASE_DIR/streams" "/dev/null$NL$OUT$NL$ERR$NL"
+fi
 
 begin_case "ssh missing from the search path"
 remove_stub ssh
