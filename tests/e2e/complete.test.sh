@@ -124,6 +124,13 @@ req __complete build -- -
 offers 0
 req __complete build -- --foo=
 offers 0
+req __complete '' ''
+offers 0
+# After "--" nothing is a flag, so the root's command names are offered again.
+req __complete -- ''
+offers 4 "${ROOT_DESC[@]}"
+req __complete completion bash -- ''
+offers 4
 
 # --- flag names -------------------------------------------------------------------
 req __complete build -
@@ -145,6 +152,8 @@ req __complete completion fish --no
 offers 4 "--no-descriptions${T}disable completion descriptions"
 req __complete completion -
 offers 4 "--help${T}help for completion" "-h${T}help for completion"
+req __complete help -
+offers 4 "--help${T}help for help" "-h${T}help for help"
 # The request reads no flags of its own: these complete the root's flags.
 req __complete --help
 offers 4 "--help${T}help for korro"
@@ -160,9 +169,13 @@ req __complete -h build ''
 offers 4
 req __complete completion bash --help -
 offers 4
+req __complete build --help=false -
+offers 4
 
 # --- flag values ------------------------------------------------------------------
 req __complete completion bash --no-descriptions ''
+offers 4
+req __complete completion bash --no-descriptions=false ''
 offers 4
 req __complete completion bash --no-descriptions=
 offers 0

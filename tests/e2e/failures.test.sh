@@ -49,6 +49,18 @@ unknown_command '\x1b[2J' '' $'\e[2J'
 unknown_command 'a\"b\\c' '' 'a"b\c'
 unknown_command 'héllo' '' héllo
 unknown_command '\xff' '' $'\xff'
+# What counts as printable: letters, marks, numbers, punctuation, symbols and
+# the plain blank; everything else, and bytes that are not UTF-8, is escaped.
+unknown_command '\u00a0' '' $'\u00a0'
+unknown_command '\u200b' '' $'\u200b'
+unknown_command '\u2028' '' $'\u2028'
+unknown_command '\ue000' '' $'\ue000'
+unknown_command '\U000e0001' '' $'\U000e0001'
+unknown_command '😀ǅ' '' '😀ǅ'
+unknown_command $'x\u0301' '' $'x\u0301'
+unknown_command '\xed\xa0\x80' '' $'\xed\xa0\x80'
+unknown_command '\xc0\x80' '' $'\xc0\x80'
+unknown_command 'a\xe2\x82' '' $'a\xe2\x82'
 
 # The complete transcript, checked line by line as a user sees it.
 begin_case "transcript: korro shel"
@@ -130,6 +142,9 @@ usage_failure "unknown shorthand flag: 'x' in -x" "$ROOT_USAGE" -x
 usage_failure "unknown shorthand flag: 'x' in -x" "$BUILD_USAGE" build -hx
 usage_failure "unknown shorthand flag: 'x' in -xh" "$BUILD_USAGE" build -xh
 usage_failure "unknown shorthand flag: '=' in -=" "$BUILD_USAGE" build -h=
+usage_failure "unknown shorthand flag: '=' in -=" "$BUILD_USAGE" -h= build
+usage_failure "unknown shorthand flag: 'x' in -x" "$BUILD_USAGE" -hx build
+usage_failure 'bad flag syntax: ---' "$ROOT_USAGE" --- build
 usage_failure "unknown shorthand flag: 'é' in -é" "$REBUILD_USAGE" rebuild -é
 usage_failure 'bad flag syntax: ---x' "$BUILD_USAGE" build ---x
 usage_failure 'bad flag syntax: --=x' "$BUILD_USAGE" build --=x
