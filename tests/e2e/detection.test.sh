@@ -110,6 +110,7 @@ SPACED_URLS=(
   "${TAB}git@$HOST:acme/web.git${NL}${NL}"
   $'\u3000'"git@$HOST:acme/web.git"$'\u2003\u00a0'
   $'\u0085'"git@$HOST:acme/web"$'\u2028'
+  "git@$HOST:acme/web.git"$'\r\n'
 )
 for url in "${SPACED_URLS[@]}"; do
   begin_case "URL with surrounding white space: $(printf '%q' "$url")"
@@ -179,6 +180,26 @@ if needs_real_git; then
   expect_failure_with_usage "$NO_REMOTE" "$REBUILD_USAGE"
   expect_no_ssh
   expect_git_calls "remote get-url korro" "remote get-url origin" "remote"
+fi
+
+begin_case "remote names are split at any run of white space"
+if is_windows; then
+  skip_case "POSIX stand-in script"
+else
+  GIT_LOG=$CASE_DIR/git.log
+  install_script git <<EOF
+printf '%s\\0' "\$@" >>'$GIT_LOG'
+printf '\\n' >>'$GIT_LOG'
+case "\$*" in
+  remote) printf ' alpha\\343\\200\\200\\342\\200\\203beta\\t\\r\\n\\302\\205deploy\\n\\n' ;;
+  "remote get-url deploy") echo 'git@$HOST:acme/web.git' ;;
+  *) exit 2 ;;
+esac
+EOF
+  run build
+  expect_detected build acme/web
+  expect_git_calls "remote get-url korro" "remote get-url origin" "remote" \
+    "remote get-url alpha" "remote get-url beta" "remote get-url deploy"
 fi
 
 begin_case "a remote that cannot be parsed does not stop the search"
