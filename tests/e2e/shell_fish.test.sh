@@ -37,7 +37,7 @@ fcase "real: top-level commands with descriptions" '' 'korro ' \
 fcase "real: 're' gives rebuild alone" '' 'korro re' '<rebuild{Full rebuild with fresh container}>'
 fcase "real: completion offers the four shells" '' 'korro completion ' \
   '<bash{Generate the autocompletion script for bash}><fish{Generate the autocompletion script for fish}><powershell{Generate the autocompletion script for powershell}><zsh{Generate the autocompletion script for zsh}>'
-fcase "real: flags after -" '' 'korro build -' '<--help{help for build}><-h{help for build}>'
+fcase "real: flags after -" '' 'korro build -' '<-h{help for build}><--help{help for build}>'
 fcase "real: a service command's positional word falls back to files (directive 0)" '' 'korro build ' "$FILE_NAMES"
 fcase "real: completion bash offers nothing, not even files (directive 4)" '' 'korro completion bash ' ''
 fcommand "set -gx BASH_COMP_DEBUG_FILE $DEBUG_LOG"

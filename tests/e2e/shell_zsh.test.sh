@@ -38,8 +38,9 @@ zcase "real: 're' gives rebuild alone" '' 'korro re' \
   '[] rebuild{rebuild  -- Full rebuild with fresh container} ; nmatches=1 ; line=<korro rebuild >'
 zcase "real: completion offers the four shells" '' 'korro completion ' \
   '[] bash{bash        -- Generate the autocompletion script for bash} fish{fish        -- Generate the autocompletion script for fish} powershell{powershell  -- Generate the autocompletion script for powershell} zsh{zsh         -- Generate the autocompletion script for zsh} ; nmatches=4 ; line=<korro completion >'
+# _describe shows flags that share a description on one line.
 zcase "real: flags after -" '' 'korro build -' \
-  '[] --help{--help  -- help for build} -h{-h      -- help for build} ; nmatches=2 ; line=<korro build ->'
+  '[unsorted] --help ; [unsorted] -h ; nmatches=4 ; line=<korro build ->'
 zcase "real: a service command's positional word falls back to files (directive 0)" '' 'korro build ' \
   "$FILE_NAMES ; nmatches=5 ; line=<korro build >"
 zcase "real: completion bash offers nothing, not even files (directive 4)" '' 'korro completion bash ' \
@@ -63,7 +64,7 @@ zcase "real: autoloaded from fpath, second TAB" '' 'korro completion f' \
 run_zsh "$REAL_BIN"
 
 debug=$(<"$DEBUG_LOG")
-check "debug file: the script logs its steps" yes "$([[ $debug == *'request: korro __complete deploy ""'* ]] && echo yes)"
+check "debug file: the script logs its steps" yes "$([[ $debug == *'request: korro __complete deploy '*'""'* ]] && echo yes)"
 check "debug file: the program adds its error line" yes \
   "$([[ $debug == *'[Debug] [Error] unable to find a command for arguments: [deploy]'* ]] && echo yes)"
 

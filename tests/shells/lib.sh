@@ -15,7 +15,7 @@ TAB=$'\t'
 NL=$'\n'
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/korro-shells.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+trap '[[ -n ${KEEP_WORK-} ]] || rm -rf "$WORK"' EXIT
 # The real program under the name the scripts register.
 REAL_BIN=$WORK/real-bin
 mkdir -p "$REAL_BIN" "$WORK/home"
