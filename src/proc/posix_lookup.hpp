@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "proc/head_tail.hpp"
 
 namespace proc::posix {
 
@@ -17,17 +18,6 @@ base::Result<std::string> findProgram(const std::string& program);
 // "killed", "terminated", ... for the common signals, else "signal N".
 std::string signalName(int sig);
 
-// Keeps the first and the last `keep` bytes of everything appended.
-class HeadTailBuffer {
- public:
-  explicit HeadTailBuffer(size_t keep) : keep_(keep) {}
-  void append(std::string_view data);
-  std::string text() const;
-
- private:
-  size_t keep_;
-  std::string head_;
-  std::string tail_;
-};
+using proc::HeadTailBuffer;  // shared with the Windows runner
 
 }  // namespace proc::posix

@@ -1,22 +1,66 @@
 /* Stand-in for ssh or git in tests. Appends its arguments (without the program
  * name) to $RECORD_FILE, each followed by a NUL byte, then a line feed per run,
- * and exits with $STUB_EXIT (default 0). Prints $STUB_STDOUT when set. */
+ * and exits with $STUB_EXIT (default 0). Prints $STUB_STDOUT when set.
+ * On Windows it reads its arguments and environment as UTF-16 and records and
+ * prints UTF-8, without line-end translation, like the POSIX build. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-int main(int argc, char** argv) {
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+/* UTF-8 copy of a wide string; never freed, the program is short-lived. */
+static char* utf8(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, NULL, 0, NULL, NULL);
+  char* s = malloc(n > 0 ? (size_t)n : 1);
+  if (n <= 0 || !WideCharToMultiByte(CP_UTF8, 0, w, -1, s, n, NULL, NULL)) s[0] = '\0';
+  return s;
+}
+
+static FILE* openRecord(void) {
+  const wchar_t* path = _wgetenv(L"RECORD_FILE");
+  return path && *path ? _wfopen(path, L"ab") : NULL;
+}
+
+static const char* envText(const wchar_t* name) {
+  const wchar_t* value = _wgetenv(name);
+  return value ? utf8(value) : NULL;
+}
+
+#define ARG(i) utf8(argv[i])
+#define ENV(name) envText(L##name)
+#define MAIN int wmain(int argc, wchar_t** argv)
+#else
+static FILE* openRecord(void) {
   const char* path = getenv("RECORD_FILE");
-  if (path && *path) {
-    FILE* f = fopen(path, "ab");
-    if (f) {
-      for (int i = 1; i < argc; i++) fwrite(argv[i], 1, strlen(argv[i]) + 1, f);
-      fputc('\n', f);
-      fclose(f);
+  return path && *path ? fopen(path, "ab") : NULL;
+}
+
+#define ARG(i) argv[i]
+#define ENV(name) getenv(name)
+#define MAIN int main(int argc, char** argv)
+#endif
+
+MAIN {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  FILE* f = openRecord();
+  if (f) {
+    for (int i = 1; i < argc; i++) {
+      const char* arg = ARG(i);
+      fwrite(arg, 1, strlen(arg) + 1, f);
     }
+    fputc('\n', f);
+    fclose(f);
   }
-  const char* text = getenv("STUB_STDOUT");
+  const char* text = ENV("STUB_STDOUT");
   if (text) fputs(text, stdout);
-  const char* code = getenv("STUB_EXIT");
-  return code ? atoi(code) : 0;
+  fflush(stdout);
+  /* Windows exit codes are 32 bits wide: 65536 must stay 65536. */
+  const char* code = ENV("STUB_EXIT");
+  return code ? (int)strtoul(code, NULL, 0) : 0;
 }

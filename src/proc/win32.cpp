@@ -1,0 +1,278 @@
+// Child processes on Windows: korro's own program lookup, a command line built
+// by the C runtime convention, CreateProcessW with the resolved path.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/env.hpp"
+#include "base/text.hpp"
+#include "base/wide.hpp"
+#include "base/win32_error.hpp"
+#include "proc/head_tail.hpp"
+#include "proc/process.hpp"
+#include "proc/win_cmdline.hpp"
+#include "proc/win_lookup.hpp"
+
+namespace proc {
+namespace {
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    reset(std::exchange(other.h_, nullptr));
+    return *this;
+  }
+  ~Handle() { reset(); }
+  HANDLE get() const { return h_; }
+  void reset(HANDLE h = nullptr) {
+    if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+struct FileId {
+  DWORD volume;
+  DWORD high;
+  DWORD low;
+  bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> fileId(const std::string& path) {
+  Handle h(CreateFileW(base::toWide(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (h.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+class SystemFileSystem : public win::FileSystem {
+ public:
+  bool isFile(const std::string& path) const override {
+    DWORD attributes = GetFileAttributesW(base::toWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  bool sameFile(const std::string& a, const std::string& b) const override {
+    std::optional<FileId> idA = fileId(a);
+    return idA && idA == fileId(b);
+  }
+};
+
+base::Error systemError(const std::string& what, DWORD code) {
+  return base::Error(what + ": " + base::winErrorText(code));
+}
+
+base::Error startError(const std::string& path, DWORD code) {
+  return systemError("fork/exec " + path, code);
+}
+
+// What CreateProcessW is given.
+struct Launch {
+  std::string path;  // the file found, for messages
+  std::wstring application;
+  std::wstring commandLine;
+};
+
+std::wstring systemDirectory() {
+  wchar_t buf[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  return std::wstring(buf, n < MAX_PATH ? n : 0);
+}
+
+// cmd.exe reads a batch file's command line a second time: every argument is
+// quoted, and one that would still be read as more than text is refused.
+base::Result<Launch> batchLaunch(const std::string& program, const std::string& path,
+                                 const std::vector<std::string>& args) {
+  if (win::unsafeBatchArgument({path})) {
+    return base::Error("exec: " + base::quote(program) + ": " + path +
+                       " is a batch file whose path cannot be passed to cmd.exe safely");
+  }
+  if (auto bad = win::unsafeBatchArgument(args)) {
+    return base::Error("exec: " + base::quote(program) + ": " + path +
+                       " is a batch file and the argument " + base::quote(*bad) +
+                       " cannot be passed to it safely");
+  }
+  return Launch{path, systemDirectory() + L"\\cmd.exe",
+                base::toWide(win::batchCommandLine(path, args))};
+}
+
+base::Result<Launch> prepare(const std::string& program, const std::vector<std::string>& args) {
+  static const SystemFileSystem fs;
+  base::Result<std::string> found = win::findProgram(program, base::environment(), fs);
+  if (!found) return found.error();
+  const std::string& path = found.value();
+  // A command line is a C string: an argument holding NUL cannot be passed.
+  for (const std::string& arg : args) {
+    if (arg.find('\0') != std::string::npos) return startError(path, ERROR_INVALID_PARAMETER);
+  }
+  if (win::isBatchFile(path)) return batchLaunch(program, path, args);
+  return Launch{path, base::toWide(path), base::toWide(win::commandLine(program, args))};
+}
+
+struct StdHandles {
+  HANDLE in;
+  HANDLE out;
+  HANDLE err;
+};
+
+// The three handles are inherited; everything else this program opens is not.
+base::Result<Handle> start(const Launch& launch, const StdHandles& handles) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = handles.in;
+  si.hStdOutput = handles.out;
+  si.hStdError = handles.err;
+  PROCESS_INFORMATION pi{};
+  std::wstring commandLine = launch.commandLine;  // CreateProcessW may write to it
+  if (!CreateProcessW(launch.application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                      nullptr, nullptr, &si, &pi)) {
+    return startError(launch.path, GetLastError());
+  }
+  CloseHandle(pi.hThread);
+  return Handle(pi.hProcess);
+}
+
+base::Status waitExit(const Handle& process) {
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.get(), &code)) return systemError("wait", GetLastError());
+  if (code == 0) return std::nullopt;
+  return base::Error(exitStatusText(code));
+}
+
+// An inheritable copy of a standard handle; a missing one stays missing.
+Handle inheritableCopy(DWORD which) {
+  HANDLE original = GetStdHandle(which);
+  HANDLE copy = nullptr;
+  if (original && original != INVALID_HANDLE_VALUE &&
+      DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), &copy, 0, TRUE,
+                      DUPLICATE_SAME_ACCESS)) {
+    return Handle(copy);
+  }
+  return Handle();
+}
+
+SECURITY_ATTRIBUTES inheritable() {
+  SECURITY_ATTRIBUTES sa{};
+  sa.nLength = sizeof sa;
+  sa.bInheritHandle = TRUE;
+  return sa;
+}
+
+// A pipe whose write end the child inherits and whose read end stays here.
+struct Pipe {
+  Handle read;
+  Handle write;
+};
+
+base::Status openPipe(Pipe& pipe) {
+  SECURITY_ATTRIBUTES sa = inheritable();
+  HANDLE r = nullptr;
+  HANDLE w = nullptr;
+  if (!CreatePipe(&r, &w, &sa, 0)) return systemError("pipe", GetLastError());
+  pipe.read.reset(r);
+  pipe.write.reset(w);
+  if (!SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0)) return systemError("pipe", GetLastError());
+  return std::nullopt;
+}
+
+// Reads `from` to its end (a broken pipe), handing each piece to `sink`, then
+// closes it: a reader that gave up must not leave the child blocked on a full pipe.
+template <class Sink>
+base::Status drain(Handle& from, Sink sink) {
+  char buf[65536];
+  base::Status failure;
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(from.get(), buf, sizeof buf, &n, nullptr)) {
+      DWORD code = GetLastError();
+      if (code != ERROR_BROKEN_PIPE) failure = systemError("read", code);
+      break;
+    }
+    if (n == 0) break;
+    sink(std::string_view(buf, n));
+  }
+  from.reset();
+  return failure;
+}
+
+Captured failedCapture(base::Error error) {
+  Captured result;
+  result.status = std::move(error);
+  return result;
+}
+
+class WindowsRunner : public Runner {
+ public:
+  base::Status runAttached(const std::string& program,
+                           const std::vector<std::string>& args) override {
+    base::Result<Launch> launch = prepare(program, args);
+    if (!launch) return launch.error();
+    Handle in = inheritableCopy(STD_INPUT_HANDLE);
+    Handle out = inheritableCopy(STD_OUTPUT_HANDLE);
+    Handle err = inheritableCopy(STD_ERROR_HANDLE);
+    base::Result<Handle> process = start(launch.value(), {in.get(), out.get(), err.get()});
+    if (!process) return process.error();
+    return waitExit(process.value());
+  }
+
+  Captured runCaptured(const std::string& program, const std::vector<std::string>& args) override {
+    base::Result<Launch> launch = prepare(program, args);
+    if (!launch) return failedCapture(launch.error());
+    SECURITY_ATTRIBUTES sa = inheritable();
+    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           OPEN_EXISTING, 0, nullptr));
+    if (nul.get() == INVALID_HANDLE_VALUE)
+      return failedCapture(systemError("open NUL", GetLastError()));
+    Pipe out, err;
+    if (auto failed = openPipe(out)) return failedCapture(std::move(*failed));
+    if (auto failed = openPipe(err)) return failedCapture(std::move(*failed));
+    base::Result<Handle> process =
+        start(launch.value(), {nul.get(), out.write.get(), err.write.get()});
+    // Only the child may hold the write ends, or the reads never see the end.
+    out.write.reset();
+    err.write.reset();
+    if (!process) return failedCapture(process.error());
+    return collect(process.value(), out.read, err.read);
+  }
+
+ private:
+  // Two readers drain the pipes while this thread waits for the child, so a
+  // child filling one pipe never blocks on the other.
+  static Captured collect(const Handle& process, Handle& outRead, Handle& errRead) {
+    Captured result;
+    HeadTailBuffer errKept(kStderrKeep);
+    base::Status outFailure, errFailure;
+    std::thread outReader(
+        [&] { outFailure = drain(outRead, [&](std::string_view d) { result.out.append(d); }); });
+    std::thread errReader(
+        [&] { errFailure = drain(errRead, [&](std::string_view d) { errKept.append(d); }); });
+    result.status = waitExit(process);
+    outReader.join();
+    errReader.join();
+    result.err = errKept.text();
+    if (!result.status) result.status = outFailure ? std::move(outFailure) : std::move(errFailure);
+    return result;
+  }
+};
+
+}  // namespace
+
+Runner& systemRunner() {
+  static WindowsRunner runner;
+  return runner;
+}
+
+}  // namespace proc

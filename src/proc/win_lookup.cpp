@@ -1,0 +1,120 @@
+#include "proc/win_lookup.hpp"
+
+#include "base/text.hpp"
+
+namespace proc::win {
+namespace {
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A '.' after the last ':', '\' or '/'.
+bool hasExtension(std::string_view path) {
+  size_t pos = path.find_last_of(".:\\/");
+  return pos != std::string_view::npos && path[pos] == '.';
+}
+
+// The file that `base` names, as is or with one of the extensions.
+std::optional<std::string> matchBase(const std::string& base, const std::vector<std::string>& exts,
+                                     const FileSystem& fs) {
+  if ((exts.empty() || hasExtension(base)) && fs.isFile(base)) return base;
+  for (const std::string& ext : exts) {
+    std::string candidate = base + ext;
+    if (fs.isFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+base::Error lookupError(const std::string& name, const char* reason) {
+  return base::Error("exec: " + base::quote(name) + ": " + reason);
+}
+
+base::Error notFound(const std::string& name) {
+  return lookupError(name, "executable file not found in %PATH%");
+}
+
+base::Error refused(const std::string& name) {
+  return lookupError(name, "cannot run executable found relative to current directory");
+}
+
+}  // namespace
+
+std::vector<std::string> pathExtensions(const std::optional<std::string>& pathext) {
+  if (!pathext || pathext->empty()) return {".com", ".exe", ".bat", ".cmd"};
+  std::vector<std::string> exts;
+  std::string item;
+  for (size_t i = 0; i <= pathext->size(); ++i) {
+    if (i < pathext->size() && (*pathext)[i] != ';') {
+      item += lowerAscii((*pathext)[i]);
+      continue;
+    }
+    if (item.empty()) continue;
+    if (item[0] != '.') item.insert(item.begin(), '.');
+    exts.push_back(std::move(item));
+    item.clear();
+  }
+  return exts;
+}
+
+std::vector<std::string> splitPathList(std::string_view list) {
+  std::vector<std::string> entries;
+  if (list.empty()) return entries;
+  std::string entry;
+  bool quoted = false;
+  for (char c : list) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ';' && !quoted) {
+      entries.push_back(std::move(entry));
+      entry.clear();
+    } else {
+      entry += c;
+    }
+  }
+  entries.push_back(std::move(entry));
+  return entries;
+}
+
+bool isAbsolutePath(std::string_view path) {
+  if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) return true;
+  return path.size() >= 3 && path[1] == ':' && isSeparator(path[2]);
+}
+
+std::string joinPath(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  // "C:" alone means the current directory of drive C, so no separator there.
+  if (!path.empty() && !isSeparator(path.back()) && path.back() != ':') path += '\\';
+  path += name;
+  return path;
+}
+
+base::Result<std::string> findProgram(const std::string& name, const base::Environment& env,
+                                      const FileSystem& fs) {
+  const std::vector<std::string> exts = pathExtensions(env.get("PATHEXT"));
+  if (name.find_first_of(":\\/") != std::string::npos) {
+    if (auto match = matchBase(name, exts, fs)) return *match;
+    return notFound(name);
+  }
+
+  std::optional<std::string> refusalCandidate;
+  if (!env.get("NoDefaultCurrentDirectoryInExePath")) {
+    refusalCandidate = matchBase(joinPath(".", name), exts, fs);
+  }
+  for (const std::string& dir : splitPathList(env.get("PATH").value_or(""))) {
+    if (dir.empty()) continue;
+    std::optional<std::string> match = matchBase(joinPath(dir, name), exts, fs);
+    if (!match) continue;
+    if (refusalCandidate && !fs.sameFile(*refusalCandidate, *match)) return refused(name);
+    if (isAbsolutePath(*match)) return *match;
+    if (!refusalCandidate) refusalCandidate = match;
+  }
+  if (refusalCandidate) return refused(name);
+  return notFound(name);
+}
+
+}  // namespace proc::win
