@@ -114,7 +114,6 @@ exactly one ssh invocation against the platform's service account, and finds
 the project in the git remotes of the current repository when none is given.
 It completes its command lines in bash, zsh, fish and PowerShell.")
 set(CPACK_STRIP_FILES TRUE)
-set(CPACK_OUTPUT_FILE_PREFIX packages)
 # Read by the Debian layout script, which runs inside CPack.
 set(CPACK_KORRO_PACKAGING_DIR "${KORRO_PACKAGING_DIR}")
 
