@@ -97,6 +97,10 @@ pcase "flag value after '=': the flag goes back in front" 'one\tFirst\ntwo\n:4' 
 pcase "special characters are escaped when inserted" 'a b$c\tx\n:4' 'korro a' "$(r 'a` b`$c ' 'a b$c' x)"
 pcase "wildcard characters in the word match literally" '[abc\n[x\nabc\n:4' 'korro [a' "$(r '[abc ' '[abc')"
 pcase "active help is turned off for the request only" '=' '$null -eq $env:KORRO_ACTIVE_HELP' 'True'
+# Legacy argument passing drops a bare "": the empty word needs escaped quotes.
+pcommand "\$PSNativeCommandArgumentPassing = 'Legacy'"
+pcase "legacy argument passing still sends the empty word" 'after\n:4' 'korro before ' "$(r 'after ' after)"
+pcommand "\$PSNativeCommandArgumentPassing = 'Standard'"
 pcommand ". $SCRIPT_NODESC"
 pcase "--no-descriptions script" 'build\n:4' 'korro b' "$(r 'build ' build)"
 run_pwsh
@@ -119,6 +123,7 @@ request <__complete> <> active-help=0
 request <__complete> <--level=t> active-help=0
 request <__complete> <a> active-help=0
 request <__complete> <[a> active-help=0
+request <__complete> <before> <> active-help=0
 request <__completeNoDesc> <b> active-help=0" "$(<"$REQUESTS")"
 
 finish
