@@ -22,7 +22,7 @@ __PROGNAME_init_completion()
 # array element) and `directive`.
 __PROGNAME_request()
 {
-    local request lastWord lastChar
+    local request lastWord lastChar IFS=$' \t\n'
     lastWord=${words[${#words[@]}-1]}
     lastChar=${lastWord:${#lastWord}-1:1}
     # The first word as typed, so that aliases and paths reach the same program.
