@@ -18,6 +18,13 @@ Flag& FlagSet::add(Flag flag) {
   return *flags_.back();
 }
 
+void FlagSet::reset() {
+  for (auto& f : flags_) {
+    f->value = false;
+    f->changed = false;
+  }
+}
+
 Flag* FlagSet::lookup(std::string_view name) {
   for (auto& f : flags_) {
     if (f->name == name) return f.get();

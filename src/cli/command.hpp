@@ -27,6 +27,8 @@ struct Flag {
 class FlagSet {
  public:
   Flag& add(Flag flag);
+  // Every flag back to false and not set.
+  void reset();
   Flag* lookup(std::string_view name);
   Flag* lookupShorthand(std::string_view letter);
   bool empty() const { return flags_.empty(); }

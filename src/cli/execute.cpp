@@ -61,6 +61,11 @@ CommandRun runCommand(Command& cmd, const Args& words) {
   return {RunEnd::Success, std::nullopt};
 }
 
+void resetFlags(Command& cmd) {
+  cmd.flags.reset();
+  for (Command* child : cmd.children) resetFlags(*child);
+}
+
 }  // namespace
 
 RunOutcome rootRun(Command& root, const Args& words) {
@@ -92,6 +97,11 @@ int execute(Command& root, const Args& words) {
   if (!outcome.error) return 0;
   base::out().write(outcome.error->message() + "\n");
   return 1;
+}
+
+void resetRun(Command& root) {
+  resetFlags(root);
+  root.removeChild(completeCommand());
 }
 
 }  // namespace cli

@@ -18,4 +18,9 @@ RunOutcome rootRun(Command& root, const Args& words);
 // exit status: 0 on success, 1 after any error.
 int execute(Command& root, const Args& words);
 
+// Undoes what a root run leaves in the tree that would change the next one:
+// flags set on the line, and the completion-request command. For fuzzers and
+// tests that run the program more than once in one process.
+void resetRun(Command& root);
+
 }  // namespace cli
