@@ -10,12 +10,7 @@ require_program tmux
   exit 1
 }
 
-SCRIPT=$WORK/korro.bash
-SCRIPT_NODESC=$WORK/korro-nodesc.bash
-generate_script "$SCRIPT" bash
-generate_script "$SCRIPT_NODESC" bash --no-descriptions
-DEBUG_LOG=$WORK/debug.log
-REQUESTS=$WORK/requests.log
+generate_scripts bash
 
 PROGRAM=
 # Adds a statement to the bash program that runs the cases.
@@ -67,10 +62,7 @@ emit "complete -r korro; BASH_COMPLETION_USER_DIR=$(printf %q "$WORK/user") __lo
 tab "real: loaded on demand from the user's completion directory" '' 9 'korro sh' "<shell> compopt=[+o default]"
 run_bash "$REAL_BIN"
 
-debug=$(<"$DEBUG_LOG")
-check "debug file: the script logs its steps" yes "$([[ $debug == *'request: korro __complete deploy '* ]] && echo yes)"
-check "debug file: the program adds its error line" yes \
-  "$([[ $debug == *'[Debug] [Error] unable to find a command for arguments: [deploy]'* ]] && echo yes)"
+check_debug_log "request: korro __complete deploy *''"
 
 # --- every directive bit, through the stand-in -----------------------------------
 export STANDIN_LOG=$REQUESTS
@@ -110,7 +102,7 @@ tab "--no-descriptions script" 'build\n:0' 9 'korro b' "<build> compopt=[]"
 run_bash "$STANDIN_BIN"
 # The words reach the program unquoted, an empty word after a blank but not after
 # "=", the request command as generated; standard error is discarded.
-check "the requests the program received" "\
+check_requests "\
 request <__complete> <b> active-help=unset
 request <__complete> <> active-help=unset
 request <__complete> <b> active-help=unset
@@ -127,7 +119,7 @@ request <__complete> <> active-help=unset
 request <__complete> <> active-help=unset
 request <__complete> <> active-help=unset
 request <__complete> <bu> active-help=unset
-request <__completeNoDesc> <b> active-help=unset" "$(<"$REQUESTS")"
+request <__completeNoDesc> <b> active-help=unset"
 unset STANDIN_LOG
 
 # --- an interactive bash in tmux ----------------------------------------------------

@@ -4,53 +4,30 @@
 source "$TESTS_DIR/shells/lib.sh"
 require_program fish
 
-SCRIPT=$WORK/korro.fish
-SCRIPT_NODESC=$WORK/korro-nodesc.fish
-generate_script "$SCRIPT" fish
-generate_script "$SCRIPT_NODESC" fish --no-descriptions
-DEBUG_LOG=$WORK/debug.log
-REQUESTS=$WORK/requests.log
-CASES=$WORK/fish-cases
+generate_scripts fish
 
-: >"$CASES"
-# fcase NAME ANSWER LINE EXPECTED
-fcase() {
-  printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$CASES"
-  expect "$1" "$4"
-}
-# fcommand LINE: runs LINE in fish before the next case.
-fcommand() { printf '!\t\t%s\n' "$1" >>"$CASES"; }
-
-run_fish() {
-  (cd "$FILES" && PATH=$1:$ORIG_PATH timeout 60 fish --no-config "$SHELLS_DIR/fish_driver.fish" "$CASES") \
-    >"$WORK/results"
-  compare_results <"$WORK/results"
-  : >"$CASES"
-}
+run_fish() { run_cases env PATH="$1:$ORIG_PATH" fish --no-config "$SHELLS_DIR/fish_driver.fish"; }
 
 FILE_NAMES='<a.txt><b.md><c.log><docs/><sub/>'
 
 # --- the real korro -------------------------------------------------------------
-fcommand "source $SCRIPT"
-fcase "real: top-level commands with descriptions" '' 'korro ' \
+add_command "source $SCRIPT"
+add_case "real: top-level commands with descriptions" '' 'korro ' \
   '<add-member{Add a user to an organization}><build{Re-run build script in existing container}><completion{Generate the autocompletion script for the specified shell}><help{Help about any command}><rebuild{Full rebuild with fresh container}><shell{Open an interactive shell in a container}>'
-fcase "real: 're' gives rebuild alone" '' 'korro re' '<rebuild{Full rebuild with fresh container}>'
-fcase "real: completion offers the four shells" '' 'korro completion ' \
+add_case "real: 're' gives rebuild alone" '' 'korro re' '<rebuild{Full rebuild with fresh container}>'
+add_case "real: completion offers the four shells" '' 'korro completion ' \
   '<bash{Generate the autocompletion script for bash}><fish{Generate the autocompletion script for fish}><powershell{Generate the autocompletion script for powershell}><zsh{Generate the autocompletion script for zsh}>'
-fcase "real: flags after -" '' 'korro build -' '<-h{help for build}><--help{help for build}>'
-fcase "real: a service command's positional word falls back to files (directive 0)" '' 'korro build ' "$FILE_NAMES"
-fcase "real: completion bash offers nothing, not even files (directive 4)" '' 'korro completion bash ' ''
-fcommand "set -gx BASH_COMP_DEBUG_FILE $DEBUG_LOG"
-fcase "real: an unknown command falls back to files" '' 'korro deploy ' "$FILE_NAMES"
-fcommand "set -e BASH_COMP_DEBUG_FILE"
-fcommand "source $SCRIPT_NODESC"
-fcase "real, --no-descriptions: values alone" '' 'korro ' '<add-member><build><completion><help><rebuild><shell>'
+add_case "real: flags after -" '' 'korro build -' '<-h{help for build}><--help{help for build}>'
+add_case "real: a service command's positional word falls back to files (directive 0)" '' 'korro build ' "$FILE_NAMES"
+add_case "real: completion bash offers nothing, not even files (directive 4)" '' 'korro completion bash ' ''
+add_command "set -gx BASH_COMP_DEBUG_FILE $DEBUG_LOG"
+add_case "real: an unknown command falls back to files" '' 'korro deploy ' "$FILE_NAMES"
+add_command "set -e BASH_COMP_DEBUG_FILE"
+add_command "source $SCRIPT_NODESC"
+add_case "real, --no-descriptions: values alone" '' 'korro ' '<add-member><build><completion><help><rebuild><shell>'
 run_fish "$REAL_BIN"
 
-debug=$(<"$DEBUG_LOG")
-check "debug file: the script logs its steps" yes "$([[ $debug == *"request: KORRO_ACTIVE_HELP=0 korro __complete deploy ''"* ]] && echo yes)"
-check "debug file: the program adds its error line" yes \
-  "$([[ $debug == *'[Debug] [Error] unable to find a command for arguments: [deploy]'* ]] && echo yes)"
+check_debug_log "request: KORRO_ACTIVE_HELP=0 korro __complete deploy ''"
 
 # The place the help text names for every new session; fish finds it by itself.
 mkdir -p "$HOME/.config/fish/completions"
@@ -61,30 +38,30 @@ rm -r "$HOME/.config/fish"
 
 # --- every directive bit, through the stand-in -----------------------------------
 export STANDIN_LOG=$REQUESTS
-fcommand "source $SCRIPT"
-fcase "no-space bit: a second value keeps fish from adding a blank" 'build\tdesc\n:2' 'korro b' '<build{desc}><build.>'
-fcase "no-space bit: not for a value ending in '='" 'level=\n:2' 'korro l' '<level=>'
-fcase "no-space bit: several values stay as they are" 'build\nbuilt\n:2' 'korro bu' '<build><built>'
-fcase "keep-order bit" 'zeta\nalpha\nmid\n:36' 'korro ' '<zeta><alpha><mid>'
-fcase "without keep-order fish sorts" 'zeta\nalpha\nmid\n:4' 'korro ' '<alpha><mid><zeta>'
-fcase "error bit: fish's own file names" 'build\n:1' 'korro ' "$FILE_NAMES"
-fcase "file-extension bit: fish's own file names" 'txt\n:8' 'korro ' "$FILE_NAMES"
-fcase "directory bit: fish's own file names" ':16' 'korro ' "$FILE_NAMES"
-fcase "no match and no-file bit: nothing" 'build\n:4' 'korro x' ''
-fcase "no match and directive 0: file names" 'build\n:0' 'korro a' '<a.txt>'
-fcase "a program that writes nothing: file names" '' 'korro ' "$FILE_NAMES"
-fcase "no directive line counts as directive 0" 'alpha\nbeta' 'korro b' '<beta>'
-fcase "trailing blank lines are no part of the answer" 'alpha\n:4\n\n  \n' 'korro ' '<alpha>'
-fcase "flag value after '=': the flag goes in front" 'one\tFirst\ntwo\n:4' 'korro --level=' \
+add_command "source $SCRIPT"
+add_case "no-space bit: a second value keeps fish from adding a blank" 'build\tdesc\n:2' 'korro b' '<build{desc}><build.>'
+add_case "no-space bit: not for a value ending in '='" 'level=\n:2' 'korro l' '<level=>'
+add_case "no-space bit: several values stay as they are" 'build\nbuilt\n:2' 'korro bu' '<build><built>'
+add_case "keep-order bit" 'zeta\nalpha\nmid\n:36' 'korro ' '<zeta><alpha><mid>'
+add_case "without keep-order fish sorts" 'zeta\nalpha\nmid\n:4' 'korro ' '<alpha><mid><zeta>'
+add_case "error bit: fish's own file names" 'build\n:1' 'korro ' "$FILE_NAMES"
+add_case "file-extension bit: fish's own file names" 'txt\n:8' 'korro ' "$FILE_NAMES"
+add_case "directory bit: fish's own file names" ':16' 'korro ' "$FILE_NAMES"
+add_case "no match and no-file bit: nothing" 'build\n:4' 'korro x' ''
+add_case "no match and directive 0: file names" 'build\n:0' 'korro a' '<a.txt>'
+add_case "a program that writes nothing: file names" '' 'korro ' "$FILE_NAMES"
+add_case "no directive line counts as directive 0" 'alpha\nbeta' 'korro b' '<beta>'
+add_case "trailing blank lines are no part of the answer" 'alpha\n:4\n\n  \n' 'korro ' '<alpha>'
+add_case "flag value after '=': the flag goes in front" 'one\tFirst\ntwo\n:4' 'korro --level=' \
   '<--level=one{First}><--level=two>'
-fcase "quoted words reach the program as one word" 'x\n:4' "korro 'with space' " '<x>'
-fcommand "source $SCRIPT_NODESC"
-fcase "--no-descriptions script" 'build\n:4' 'korro b' '<build>'
+add_case "quoted words reach the program as one word" 'x\n:4' "korro 'with space' " '<x>'
+add_command "source $SCRIPT_NODESC"
+add_case "--no-descriptions script" 'build\n:4' 'korro b' '<build>'
 run_fish "$STANDIN_BIN"
 
 # One request per TAB, also for an empty answer; active help always off.
 # Loading a script completes "korro " once when the program is on PATH.
-check "the requests the program received" "\
+check_requests "\
 request <__complete> <b> active-help=0
 request <__complete> <l> active-help=0
 request <__complete> <bu> active-help=0
@@ -101,6 +78,6 @@ request <__complete> <> active-help=0
 request <__complete> <--level=> active-help=0
 request <__complete> <with space> <> active-help=0
 request <__completeNoDesc> <> active-help=0
-request <__completeNoDesc> <b> active-help=0" "$(<"$REQUESTS")"
+request <__completeNoDesc> <b> active-help=0"
 
 finish

@@ -8,30 +8,12 @@ source "$TESTS_DIR/shells/lib.sh"
   exit 1
 }
 
-SCRIPT=$WORK/korro.ps1
-SCRIPT_NODESC=$WORK/korro-nodesc.ps1
-generate_script "$SCRIPT" powershell
-generate_script "$SCRIPT_NODESC" powershell --no-descriptions
-DEBUG_LOG=$WORK/debug.log
-REQUESTS=$WORK/requests.log
-CASES=$WORK/pwsh-cases
-
-: >"$CASES"
-# pcase NAME ANSWER LINE EXPECTED
-pcase() {
-  printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$CASES"
-  expect "$1" "$4"
-}
-# pcommand LINE: runs LINE in pwsh before the next case.
-pcommand() { printf '!\t\t%s\n' "$1" >>"$CASES"; }
+generate_scripts powershell ps1
 
 # pwsh takes seconds to start: one process runs all cases.
 run_pwsh() {
-  (cd "$FILES" && PATH=$REAL_BIN:$ORIG_PATH DOTNET_CLI_TELEMETRY_OPTOUT=1 POWERSHELL_TELEMETRY_OPTOUT=1 \
-    timeout 120 "$PWSH" -NoProfile -NonInteractive -File "$SHELLS_DIR/pwsh_driver.ps1" "$CASES") \
-    >"$WORK/results"
-  compare_results <"$WORK/results"
-  : >"$CASES"
+  run_cases env PATH="$REAL_BIN:$ORIG_PATH" POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off \
+    "$PWSH" -NoProfile -NonInteractive -File "$SHELLS_DIR/pwsh_driver.ps1"
 }
 
 # A completion result as the driver prints it; a missing tool tip is one blank.
@@ -53,63 +35,60 @@ file_results() {
 FILE_NAMES=$(file_results a.txt b.md c.log docs sub)
 
 # --- the real korro -------------------------------------------------------------
-pcommand ". $SCRIPT"
-pcase "real: top-level commands with descriptions" '' 'korro ' \
+add_command ". $SCRIPT"
+add_case "real: top-level commands with descriptions" '' 'korro ' \
   "$(listed 'add-member' 'Add a user to an organization')$(listed 'build     ' 'Re-run build script in existing container')$(listed 'completion' 'Generate the autocompletion script for the specified shell')$(listed 'help      ' 'Help about any command')$(listed 'rebuild   ' 'Full rebuild with fresh container')$(listed 'shell     ' 'Open an interactive shell in a container')"
-pcase "real: 're' gives rebuild alone, with a blank" '' 'korro re' \
+add_case "real: 're' gives rebuild alone, with a blank" '' 'korro re' \
   "$(r 'rebuild ' rebuild 'Full rebuild with fresh container')"
-pcase "real: completion offers the four shells" '' 'korro completion ' \
+add_case "real: completion offers the four shells" '' 'korro completion ' \
   "$(listed 'bash      ' 'Generate the autocompletion script for bash')$(listed 'fish      ' 'Generate the autocompletion script for fish')$(listed 'powershell' 'Generate the autocompletion script for powershell')$(listed 'zsh       ' 'Generate the autocompletion script for zsh')"
-pcase "real: flags after -" '' 'korro build -' "$(listed '--help' 'help for build')$(listed '-h    ' 'help for build')"
-pcase "real: a service command's positional word falls back to files (directive 0)" '' 'korro build ' "$FILE_NAMES"
+add_case "real: flags after -" '' 'korro build -' "$(listed '--help' 'help for build')$(listed '-h    ' 'help for build')"
+add_case "real: a service command's positional word falls back to files (directive 0)" '' 'korro build ' "$FILE_NAMES"
 # A single empty result: PowerShell refuses it, and PSReadLine then inserts nothing.
 NOTHING='refused: Cannot process argument because the value of argument "completionText" is null. Change the value of argument "completionText" to a non-null value.'
-pcase "real: completion bash offers nothing, not even files (directive 4)" '' 'korro completion bash ' "$NOTHING"
-pcommand "\$env:BASH_COMP_DEBUG_FILE = '$DEBUG_LOG'"
-pcase "real: an unknown command falls back to files" '' 'korro deploy ' "$FILE_NAMES"
-pcommand "Remove-Item Env:BASH_COMP_DEBUG_FILE"
-pcommand "Set-PSReadLineKeyHandler -Key Tab -Function MenuComplete"
-pcase "real, MenuComplete: values with a blank, descriptions as tool tips" '' 'korro completion ' \
+add_case "real: completion bash offers nothing, not even files (directive 4)" '' 'korro completion bash ' "$NOTHING"
+add_command "\$env:BASH_COMP_DEBUG_FILE = '$DEBUG_LOG'"
+add_case "real: an unknown command falls back to files" '' 'korro deploy ' "$FILE_NAMES"
+add_command "Remove-Item Env:BASH_COMP_DEBUG_FILE"
+add_command "Set-PSReadLineKeyHandler -Key Tab -Function MenuComplete"
+add_case "real, MenuComplete: values with a blank, descriptions as tool tips" '' 'korro completion ' \
   "$(r 'bash ' bash 'Generate the autocompletion script for bash')$(r 'fish ' fish 'Generate the autocompletion script for fish')$(r 'powershell ' powershell 'Generate the autocompletion script for powershell')$(r 'zsh ' zsh 'Generate the autocompletion script for zsh')"
-pcommand "Set-PSReadLineKeyHandler -Key Tab -Function TabCompleteNext"
-pcase "real, TabCompleteNext: values without a blank" '' 'korro re' "$(r rebuild rebuild 'Full rebuild with fresh container')"
-pcommand "Set-PSReadLineKeyHandler -Key Tab -Function Complete"
-pcommand ". $SCRIPT_NODESC"
-pcase "real, --no-descriptions: values alone" '' 'korro ' \
+add_command "Set-PSReadLineKeyHandler -Key Tab -Function TabCompleteNext"
+add_case "real, TabCompleteNext: values without a blank" '' 'korro re' "$(r rebuild rebuild 'Full rebuild with fresh container')"
+add_command "Set-PSReadLineKeyHandler -Key Tab -Function Complete"
+add_command ". $SCRIPT_NODESC"
+add_case "real, --no-descriptions: values alone" '' 'korro ' \
   "$(listed 'add-member')$(listed 'build     ')$(listed 'completion')$(listed 'help      ')$(listed 'rebuild   ')$(listed 'shell     ')"
 
 # --- every directive bit, through the stand-in -----------------------------------
 export STANDIN_LOG=$REQUESTS
-pcommand "\$env:PATH = '$STANDIN_BIN:' + \$env:PATH"
-pcommand ". $SCRIPT"
-pcase "no-space bit" 'build\tdesc\n:2' 'korro b' "$(r build build desc)"
-pcase "keep-order bit" 'zeta\nalpha\n:36' 'korro ' "$(listed 'zeta ')$(listed alpha)"
-pcase "without keep-order the values are sorted" 'zeta\nalpha\n:4' 'korro ' "$(listed alpha)$(listed 'zeta ')"
-pcase "error bit: no results, PowerShell's own file names" 'build\n:1' 'korro b' "$(file_results b.md)"
-pcase "file-extension bit: not supported, file names" 'txt\n:8' 'korro ' "$FILE_NAMES"
-pcase "directory bit: not supported, file names" ':16' 'korro ' "$FILE_NAMES"
-pcase "no match and no-file bit: nothing" 'build\n:4' 'korro x' "$NOTHING"
-pcase "no match and directive 0: file names" 'build\n:0' 'korro a' "$(file_results a.txt)"
-pcase "no directive line counts as directive 0" 'alpha\nbeta' 'korro b' "$(r 'beta ' beta)"
-pcase "a program that writes nothing: file names" '' 'korro ' "$FILE_NAMES"
-pcase "flag value after '=': the flag goes back in front" 'one\tFirst\ntwo\n:4' 'korro --level=t' \
+add_command "\$env:PATH = '$STANDIN_BIN:' + \$env:PATH"
+add_command ". $SCRIPT"
+add_case "no-space bit" 'build\tdesc\n:2' 'korro b' "$(r build build desc)"
+add_case "keep-order bit" 'zeta\nalpha\n:36' 'korro ' "$(listed 'zeta ')$(listed alpha)"
+add_case "without keep-order the values are sorted" 'zeta\nalpha\n:4' 'korro ' "$(listed alpha)$(listed 'zeta ')"
+add_case "error bit: no results, PowerShell's own file names" 'build\n:1' 'korro b' "$(file_results b.md)"
+add_case "file-extension bit: not supported, file names" 'txt\n:8' 'korro ' "$FILE_NAMES"
+add_case "directory bit: not supported, file names" ':16' 'korro ' "$FILE_NAMES"
+add_case "no match and no-file bit: nothing" 'build\n:4' 'korro x' "$NOTHING"
+add_case "no match and directive 0: file names" 'build\n:0' 'korro a' "$(file_results a.txt)"
+add_case "no directive line counts as directive 0" 'alpha\nbeta' 'korro b' "$(r 'beta ' beta)"
+add_case "a program that writes nothing: file names" '' 'korro ' "$FILE_NAMES"
+add_case "flag value after '=': the flag goes back in front" 'one\tFirst\ntwo\n:4' 'korro --level=t' \
   "$(r '--level=two ' two)"
-pcase "special characters are escaped when inserted" 'a b$c\tx\n:4' 'korro a' "$(r 'a` b`$c ' 'a b$c' x)"
-pcase "wildcard characters in the word match literally" '[abc\n[x\nabc\n:4' 'korro [a' "$(r '[abc ' '[abc')"
-pcase "active help is turned off for the request only" '=' '$null -eq $env:KORRO_ACTIVE_HELP' 'True'
+add_case "special characters are escaped when inserted" 'a b$c\tx\n:4' 'korro a' "$(r 'a` b`$c ' 'a b$c' x)"
+add_case "wildcard characters in the word match literally" '[abc\n[x\nabc\n:4' 'korro [a' "$(r '[abc ' '[abc')"
+add_case "active help is turned off for the request only" '=' '$null -eq $env:KORRO_ACTIVE_HELP' 'True'
 # Legacy argument passing drops a bare "": the empty word needs escaped quotes.
-pcommand "\$PSNativeCommandArgumentPassing = 'Legacy'"
-pcase "legacy argument passing still sends the empty word" 'after\n:4' 'korro before ' "$(r 'after ' after)"
-pcommand "\$PSNativeCommandArgumentPassing = 'Standard'"
-pcommand ". $SCRIPT_NODESC"
-pcase "--no-descriptions script" 'build\n:4' 'korro b' "$(r 'build ' build)"
+add_command "\$PSNativeCommandArgumentPassing = 'Legacy'"
+add_case "legacy argument passing still sends the empty word" 'after\n:4' 'korro before ' "$(r 'after ' after)"
+add_command "\$PSNativeCommandArgumentPassing = 'Standard'"
+add_command ". $SCRIPT_NODESC"
+add_case "--no-descriptions script" 'build\n:4' 'korro b' "$(r 'build ' build)"
 run_pwsh
 
-debug=$(<"$DEBUG_LOG")
-check "debug file: the script logs its steps" yes "$([[ $debug == *'request: korro __complete deploy '*'""'* ]] && echo yes)"
-check "debug file: the program adds its error line" yes \
-  "$([[ $debug == *'[Debug] [Error] unable to find a command for arguments: [deploy]'* ]] && echo yes)"
-check "the requests the program received" "\
+check_debug_log 'request: korro __complete deploy *""'
+check_requests "\
 request <__complete> <b> active-help=0
 request <__complete> <> active-help=0
 request <__complete> <> active-help=0
@@ -124,6 +103,6 @@ request <__complete> <--level=t> active-help=0
 request <__complete> <a> active-help=0
 request <__complete> <[a> active-help=0
 request <__complete> <before> <> active-help=0
-request <__completeNoDesc> <b> active-help=0" "$(<"$REQUESTS")"
+request <__completeNoDesc> <b> active-help=0"
 
 finish

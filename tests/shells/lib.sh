@@ -50,6 +50,20 @@ generate_script() {
   fi
 }
 
+# generate_scripts SHELL [EXTENSION]: SCRIPT and SCRIPT_NODESC (--no-descriptions),
+# files with the extension the shell wants (default: the shell's name).
+generate_scripts() {
+  SCRIPT=$WORK/korro-script.${2:-$1}
+  SCRIPT_NODESC=$WORK/korro-script-nodesc.${2:-$1}
+  generate_script "$SCRIPT" "$1"
+  generate_script "$SCRIPT_NODESC" "$1" --no-descriptions
+}
+
+# The debug file a case may point BASH_COMP_DEBUG_FILE at, and the stand-in's
+# record of the requests it received.
+DEBUG_LOG=$WORK/debug.log
+REQUESTS=$WORK/requests.log
+
 declare -A EXPECTED=()
 declare -a CASE_ORDER=()
 CHECKS=0
@@ -90,6 +104,47 @@ compare_results() {
   done
   EXPECTED=()
   CASE_ORDER=()
+}
+
+# Cases for a shell driver (zsh, fish, PowerShell): one line per case,
+# NAME<TAB>ANSWER<TAB>LINE, where the driver sets STANDIN_ANSWER to ANSWER and
+# completes LINE; NAME "!" makes the driver run LINE as a command.
+CASES=$WORK/cases
+: >"$CASES"
+
+# add_case NAME ANSWER LINE EXPECTED
+add_case() {
+  printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$CASES"
+  expect "$1" "$4"
+}
+# add_command LINE: runs LINE in the shell before the next case.
+add_command() { printf '!\t\t%s\n' "$1" >>"$CASES"; }
+
+# run_cases COMMAND...: runs the driver COMMAND with the cases file as its last
+# argument, in the directory of file names, and checks what it printed.
+run_cases() {
+  (cd "$FILES" && timeout 120 "$@" "$CASES") >"$WORK/results"
+  compare_results <"$WORK/results"
+  : >"$CASES"
+}
+
+# check_debug_log REQUEST: after a TAB on "korro deploy " with the debug file
+# set, the script has logged its request (REQUEST, a pattern) and the program
+# its error line.
+check_debug_log() {
+  local debug=""
+  [[ -e $DEBUG_LOG ]] && debug=$(<"$DEBUG_LOG")
+  # shellcheck disable=SC2053 # REQUEST is a pattern
+  check "debug file: the script logs its steps" yes "$([[ $debug == *$1* ]] && echo yes)"
+  check "debug file: the program adds its error line" yes \
+    "$([[ $debug == *'[Debug] [Error] unable to find a command for arguments: [deploy]'* ]] && echo yes)"
+}
+
+# check_requests TEXT: the stand-in received exactly these requests.
+check_requests() {
+  local received=""
+  [[ -e $REQUESTS ]] && received=$(<"$REQUESTS")
+  check "the requests the program received" "$1" "$received"
 }
 
 finish() {
