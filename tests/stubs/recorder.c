@@ -1,6 +1,7 @@
 /* Stand-in for ssh or git in tests. Appends its arguments (without the program
  * name) to $RECORD_FILE, each followed by a NUL byte, then a line feed per run,
- * and exits with $STUB_EXIT (default 0). Prints $STUB_STDOUT when set.
+ * and exits with $STUB_EXIT (default 0). Prints $STUB_STDOUT and $STUB_STDERR
+ * when set, $STUB_REPEAT times (default 1), to flood a reader in tests.
  * On Windows it reads its arguments and environment as UTF-16 and records and
  * prints UTF-8, without line-end translation, like the POSIX build. */
 #include <stdio.h>
@@ -47,6 +48,7 @@ static FILE* openRecord(void) {
 MAIN {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
   FILE* f = openRecord();
   if (f) {
@@ -57,8 +59,13 @@ MAIN {
     fputc('\n', f);
     fclose(f);
   }
-  const char* text = ENV("STUB_STDOUT");
-  if (text) fputs(text, stdout);
+  const char* out = ENV("STUB_STDOUT");
+  const char* err = ENV("STUB_STDERR");
+  const char* repeat = ENV("STUB_REPEAT");
+  for (unsigned long n = repeat ? strtoul(repeat, NULL, 10) : 1; n > 0; n--) {
+    if (out) fputs(out, stdout);
+    if (err) fputs(err, stderr);
+  }
   fflush(stdout);
   /* Windows exit codes are 32 bits wide: 65536 must stay 65536. */
   const char* code = ENV("STUB_EXIT");
