@@ -76,7 +76,7 @@ if(korro_script_writer)
     install(FILES "${output}" DESTINATION "${dir}" RENAME "${name}")
   endforeach()
 else()
-  message(WARNING "KORRO_HOST_KORRO is not set: the completion scripts are not installed")
+  message(STATUS "KORRO_HOST_KORRO is not set: the completion script is left out of the install")
 endif()
 
 # The manual page comes from a tool that links the command tree; it has to run
@@ -114,8 +114,9 @@ exactly one ssh invocation against the platform's service account, and finds
 the project in the git remotes of the current repository when none is given.
 It completes its command lines in bash, zsh, fish and PowerShell.")
 set(CPACK_STRIP_FILES TRUE)
-# Read by the Debian layout script, which runs inside CPack.
+# Read by the layout script, which runs inside CPack.
 set(CPACK_KORRO_PACKAGING_DIR "${KORRO_PACKAGING_DIR}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackageLayout.cmake")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -135,6 +136,5 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS openssh-client)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS git)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-  set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/DebianLayout.cmake")
 endif()
 include(CPack)

@@ -1,5 +1,12 @@
-# Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on the staged files of the .deb: turns
-# the `cmake --install` layout into Debian's. Plain installs keep theirs.
+# Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on the staged files of a package.
+# The .deb gets Debian's layout (plain installs keep theirs); the Windows .zip
+# must not go out without its completion script.
+if(CPACK_GENERATOR STREQUAL "ZIP")
+  if(NOT EXISTS "${CPACK_TEMPORARY_DIRECTORY}/korro.ps1")
+    message(FATAL_ERROR "korro.ps1 is missing: configure the cross build with KORRO_HOST_KORRO")
+  endif()
+  return()
+endif()
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()

@@ -28,16 +28,17 @@ debs=("$PACKAGE_DIR"/korro_*_"$(dpkg --print-architecture)".deb)
 DEB=${debs[0]:-$PACKAGE_DIR/missing.deb}
 
 begin_case "dpkg-deb --info: name, section, dependencies"
-dpkg-deb --field "$DEB" Package Section Priority Depends Recommends >"$CASE_DIR/fields" 2>&1
-# The shared-library dependencies come from dpkg-shlibdeps; only their names matter.
-sed -E 's/ \([^)]*\)//g' "$CASE_DIR/fields" >"$CASE_DIR/names"
-compare_file "control fields" "$CASE_DIR/names" <<'EOF'
+dpkg-deb --field "$DEB" Package Section Priority Recommends >"$CASE_DIR/fields" 2>&1
+compare_file "control fields" "$CASE_DIR/fields" <<'EOF'
 Package: korro
 Section: utils
 Priority: optional
-Depends: openssh-client, libc6, libgcc-s1, libstdc++6
 Recommends: git
 EOF
+# ssh first; the shared libraries after it come from dpkg-shlibdeps and depend
+# on the build (a sanitizer build needs its runtimes).
+depends=$(dpkg-deb --field "$DEB" Depends)
+[[ $depends == "openssh-client, "*"libc6 ("* ]] || fail "Depends: $depends"
 maintainer=$(dpkg-deb --field "$DEB" Maintainer)
 [[ $maintainer =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "maintainer '$maintainer' is not 'Name <address>'"
 
