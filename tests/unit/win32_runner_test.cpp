@@ -247,7 +247,7 @@ TEST_F(Win32BatchTest, QuotedArgumentsPassThroughCmd) {
 
 TEST_F(Win32BatchTest, InjectionAttemptIsRefusedAndNothingRuns) {
   const fs::path marker = dir_ / "injected";
-  const std::string attack = "acme/web\"&echo x>\"" + utf8(marker) + "\"&rem ";
+  const std::string attack = "acme/web\"&echo x>" + utf8(marker) + "&rem ";
   for (const std::string& arg : {attack, std::string("%PATH%")}) {
     proc::Captured result = run("ssh", {"build", arg});
     ASSERT_TRUE(result.status);

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Windows only (korro.exe under wine): the desktop-launch check, program lookup
+# with PATHEXT and the current-directory refusal, 32-bit exit codes and the
+# guard for batch files, which cmd.exe would otherwise read as commands.
+# shellcheck source=SCRIPTDIR/lib.sh
+source "$(dirname "$0")/lib.sh"
+# shellcheck source=SCRIPTDIR/texts.sh
+source "$(dirname "$0")/texts.sh"
+
+DEST=git@$HOST
+DESKTOP_NOTICE=$'This is a command line tool.\n\nYou need to open cmd.exe and run it from there.\n'
+
+if ! is_windows; then
+  begin_case "Windows behaviour"
+  skip_case "runs only against korro.exe under wine"
+  finish
+  exit
+fi
+
+: "${KORRO_EXE:?KORRO_EXE must name korro.exe}" "${EXPLORER_STUB:?}" "${WINE_RUN:?}" "${WINEPREFIX:?}"
+
+# run_from_parent LAUNCHER WORD...: korro.exe started by the launcher stand-in
+# (a Windows parent process) instead of from Linux; sets ELAPSED_MS.
+run_from_parent() {
+  local launcher=$1 saved=$KORRO start
+  shift
+  KORRO=$CASE_DIR/run-from-parent
+  printf '#!/bin/sh\nexec "%s" --prefix "%s" "%s" "%s" "$@"\n' \
+    "$WINE_RUN" "$WINEPREFIX" "$launcher" "$(native_path "$KORRO_EXE")" >"$KORRO"
+  chmod 755 "$KORRO"
+  start=$(date +%s%N)
+  run "$@"
+  ELAPSED_MS=$((($(date +%s%N) - start) / 1000000))
+  KORRO=$saved
+}
+
+begin_case "started by explorer.exe: the notice, a 5-second wait, status 1, nothing run"
+run_from_parent "$EXPLORER_STUB" build acme/web
+expect_status 1
+expect_stderr "$DESKTOP_NOTICE"
+expect_stdout ''
+expect_no_ssh
+((ELAPSED_MS >= 5000)) || fail "returned after ${ELAPSED_MS} ms, before the 5-second wait"
+
+begin_case "started by another Windows parent (Explorer.exe, other case): runs normally"
+cp "$EXPLORER_STUB" "$CASE_DIR/Explorer.exe"
+run_from_parent "$CASE_DIR/Explorer.exe" build acme/web
+expect_silent_success
+expect_ssh_args "$DEST" build acme/web
+
+# Exit codes are 32 bits wide on Windows; wine folds large ones on the way to
+# Linux, so the check is korro's own text.
+for code in 255 65535 65536 3221225477; do
+  begin_case "ssh exit code $code"
+  text=$(printf 'exit status %d' "$code")
+  ((code >= 65536)) && text=$(printf 'exit status 0x%x' "$code")
+  STUB_EXIT=$code run build acme/web
+  expect_failure_with_usage "$text" "$BUILD_USAGE"
+done
+
+begin_case "ssh.exe in the current directory shadows the search path: refused"
+cp "$STUB_RECORDER" "$RUN_DIR/ssh.exe"
+run build acme/web
+expect_failure_with_usage \
+  'exec: "ssh": cannot run executable found relative to current directory' "$BUILD_USAGE"
+expect_no_ssh
+
+begin_case "NoDefaultCurrentDirectoryInExePath set (empty): the current directory is not searched"
+cp "$STUB_RECORDER" "$RUN_DIR/ssh.exe"
+remove_stub ssh
+NoDefaultCurrentDirectoryInExePath= run build acme/web
+expect_failure_with_usage 'exec: "ssh": executable file not found in %PATH%' "$BUILD_USAGE"
+install_stub ssh
+NoDefaultCurrentDirectoryInExePath= run build acme/web
+expect_silent_success
+expect_ssh_args "$DEST" build acme/web
+
+begin_case "the search path as the current directory: the same file, so it runs"
+(cd "$RUN_DIR" && mv "$STUB_BIN/ssh.exe" .)
+WINEPATH=$(native_path "$RUN_DIR") run build acme/web
+expect_silent_success
+expect_ssh_args "$DEST" build acme/web
+
+# ssh.exe is not a program here, so the file tried shows in the error.
+begin_case "PATHEXT unset: ssh.com before ssh.exe; PATHEXT=EXE;.Bat: .exe only"
+cp "$STUB_RECORDER" "$STUB_BIN/ssh.com"
+printf 'not a program' >"$STUB_BIN/ssh.exe"
+run build acme/web
+expect_silent_success
+expect_ssh_args "$DEST" build acme/web
+: >"$RECORD_PATH"
+PATHEXT='EXE;.Bat' run build acme/web
+expect_status 1
+if ! grep -q "^fork/exec $(native_path "$STUB_BIN/ssh.exe" | sed 's/\\/\\\\/g'): ." "$OUT"; then
+  fail "no fork/exec error for ssh.exe"
+  cat "$OUT" >&2
+fi
+expect_no_ssh
+
+# ssh.bat forwards its arguments to the recorder, as a wrapper script would.
+install_batch_ssh() {
+  remove_stub ssh
+  cp "$STUB_RECORDER" "$CASE_DIR/recorder.exe"
+  printf '@"%s" %%*\r\n' "$(native_path "$CASE_DIR/recorder.exe")" >"$STUB_BIN/ssh.bat"
+}
+
+begin_case "ssh.bat: arguments cmd.exe would otherwise act on arrive unchanged"
+install_batch_ssh
+run add-member 'acme&co' 'ssh-ed25519 AAAA+/= me@host (laptop) | x > y ^ z'
+expect_silent_success
+expect_ssh_args "$DEST" add-member 'acme&co' 'ssh-ed25519 AAAA+/= me@host (laptop) | x > y ^ z'
+
+# A project text from the command line or from a remote URL must not become a
+# command for cmd.exe: korro refuses to start the batch file at all.
+for project in 'acme/web"&echo INJECTED>MARKER&rem ' 'acme/%COMSPEC%' 'acme/web!x!'; do
+  begin_case "ssh.bat: injection attempt $project is refused, nothing runs"
+  install_batch_ssh
+  marker=$(native_path "$CASE_DIR/injected")
+  project=${project//MARKER/$marker}
+  run build "$project"
+  bat=$(native_path "$STUB_BIN/ssh.bat")
+  quoted=$(printf '%s' "$project" | sed 's/[\\"]/\\&/g')
+  expect_failure_with_usage \
+    "exec: \"ssh\": $bat is a batch file and the argument \"$quoted\" cannot be passed to it safely" \
+    "$BUILD_USAGE"
+  expect_no_ssh
+  [[ ! -e $CASE_DIR/injected ]] || fail "the injected command ran"
+done
+
+finish
