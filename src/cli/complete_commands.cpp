@@ -95,18 +95,16 @@ Command scriptCommand(std::string_view shell, Handler handler, std::string longD
   return c;
 }
 
-// Long descriptions name the program: "%[1]s" stands for it.
+// Long descriptions name the program: "%[1]s" stands for it. They are built on
+// every run, so whole stretches are copied at once.
 std::string fillProgram(std::string_view text, std::string_view program) {
+  constexpr std::string_view kPlaceholder = "%[1]s";
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i, 5) == "%[1]s") {
-      out += program;
-      i += 4;
-    } else {
-      out += text[i];
-    }
+  for (size_t at; (at = text.find(kPlaceholder)) != std::string_view::npos;) {
+    out.append(text.substr(0, at)).append(program);
+    text.remove_prefix(at + kPlaceholder.size());
   }
-  return out;
+  return out.append(text);
 }
 
 constexpr std::string_view kCompletionLong =

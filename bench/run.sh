@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Start-up cost of korro next to the cheapest programs that do the same work,
+# measured side by side with hyperfine, plus peak memory, binary size and the
+# in-process hot paths (Google Benchmark).
+#
+#   bench/run.sh            full run (a few minutes)
+#   bench/run.sh --quick    a few runs of everything: checks that the bench works
+#   bench/run.sh --readme   full run, then writes the table into README.md
+#
+# Figures are printed, never asserted: shared machines are noisy. BENCH_BUILD_DIR
+# overrides the build directory (default build-bench).
+# shellcheck disable=SC2016 # back-quotes in single quotes are Markdown, not commands
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+quick=false
+readme=false
+for arg in "$@"; do
+  case $arg in
+    --quick) quick=true ;;
+    --readme) readme=true ;;
+    *) echo "usage: bench/run.sh [--quick] [--readme]" >&2 && exit 2 ;;
+  esac
+done
+
+build=${BENCH_BUILD_DIR:-$root/build-bench}
+host=korro.dev
+remotes=50
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRO_BENCH=ON -DKORRO_TESTS=OFF \
+  -DKORRO_SERVICE_HOST=$host >/dev/null
+cmake --build "$build"
+korro=$build/korro
+floor=$build/bench
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# --- fixtures -----------------------------------------------------------------
+# The no-op ssh comes first on PATH; git reads no user or system configuration.
+mkdir -p "$work/bin" "$work/home"
+cp "$floor/floor_noop" "$work/bin/ssh"
+export PATH=$work/bin:$PATH HOME=$work/home GIT_CONFIG_NOSYSTEM=1
+
+# A clone whose remote number `match` (in `git remote` order) points at the
+# service; the others point elsewhere. Neither "korro" nor "origin" exists.
+make_repo() {
+  local dir=$1 match=$2 i name
+  git init -q "$dir"
+  for ((i = 1; i <= remotes; i++)); do
+    printf -v name 'r%02d' "$i"
+    if ((i == match)); then
+      git -C "$dir" remote add "$name" "git@$host:acme/web.git"
+    else
+      git -C "$dir" remote add "$name" "git@example.com:other/$name.git"
+    fi
+  done
+}
+
+# The floor for detection: the queries korro makes, in its order, and the ssh
+# it then runs, as plain lines of a /bin/sh script.
+write_queries() {
+  local script=$1 match=$2 i
+  {
+    echo '#!/bin/sh'
+    echo 'git remote get-url korro'
+    echo 'git remote get-url origin'
+    echo 'git remote'
+    for ((i = 1; i <= match; i++)); do printf 'git remote get-url r%02d\n' "$i"; done
+    echo "ssh git@$host build acme/web"
+  } >"$script"
+  chmod +x "$script"
+}
+
+for match in 1 "$remotes"; do
+  make_repo "$work/repo$match" "$match"
+  write_queries "$work/queries$match.sh" "$match"
+done
+
+# --- timing -------------------------------------------------------------------
+# Each group runs in several rounds, so that a load change on a shared machine
+# shifts floor and korro alike; a figure is the median of the round medians.
+if $quick; then
+  rounds=1 fast=(--warmup 1 --runs 3) detect1=("${fast[@]}") detect50=("${fast[@]}")
+  rss_samples=1 gbench_time=0.01
+else
+  rounds=5 fast=(--warmup 10 --runs 100) detect1=(--warmup 3 --runs 30) detect50=(--runs 8)
+  rss_samples=5 gbench_time=0.5
+fi
+
+# time_group <name> <hyperfine options...> -- <commands...>: no shell between
+# hyperfine and the commands; one CSV per round.
+time_group() {
+  local name=$1 && shift
+  local options=() round
+  while [[ $1 != -- ]]; do options+=("$1") && shift; done
+  shift
+  for ((round = 1; round <= rounds; round++)); do
+    echo "== $name, round $round of $rounds"
+    hyperfine -N --style basic --export-csv "$work/$name.$round.csv" "${options[@]}" "$@"
+  done
+}
+
+time_group start "${fast[@]}" -- \
+  "$floor/floor_print" \
+  "$korro --help" \
+  "$korro __complete ''" \
+  "$korro __complete completion zsh -" \
+  "$floor/floor_spawn ssh git@$host build acme/web" \
+  "$korro build acme/web"
+for match in 1 "$remotes"; do
+  options=("${detect1[@]}")
+  ((match == 1)) || options=("${detect50[@]}")
+  (cd "$work/repo$match" && time_group "detect$match" "${options[@]}" -- \
+    "$work/queries$match.sh" "$korro build")
+done
+
+# Median of the round medians of command `n` (1-based) of group `name`, in ms.
+median_ms() {
+  local name=$1 n=$2
+  awk -F, -v n="$n" 'FNR == n + 1 { print $4 * 1000 }' "$work/$name".*.csv |
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
+}
+
+# --- memory and size ----------------------------------------------------------
+# Median peak resident set size (KiB) of a command run `rss_samples` times.
+peak_rss() {
+  local i
+  for ((i = 0; i < rss_samples; i++)); do "$floor/maxrss" "$@"; done |
+    sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+strip -o "$work/korro.stripped" "$korro"
+strip -o "$work/print.stripped" "$floor/floor_print"
+size_korro=$(stat -c %s "$work/korro.stripped")
+size_print=$(stat -c %s "$work/print.stripped")
+
+# --- the table ----------------------------------------------------------------
+rows=()
+# row <measure> <korro figure> <floor figure> <unit> <floor name> <target ratio>
+row() {
+  rows+=("$(awk -v m="$1" -v k="$2" -v f="$3" -v u="$4" -v fn="$5" -v t="$6" 'BEGIN {
+    r = k / f
+    printf "| %s | %s %s | %s %s (%s) | %.2fx | <= %sx: %s |", m, k, u, f, u, fn, r, t,
+      (r <= t ? "met" : "missed")
+  }')")
+}
+
+s=start
+row '`korro --help`' "$(median_ms "$s" 2)" "$(median_ms "$s" 1)" ms "static printer" 1.3
+row '`korro __complete ""`' "$(median_ms "$s" 3)" "$(median_ms "$s" 1)" ms "static printer" 1.3
+row '`korro __complete completion zsh -`' "$(median_ms "$s" 4)" "$(median_ms "$s" 1)" ms \
+  "static printer" 1.3
+row '`korro build acme/web`, no-op ssh' "$(median_ms "$s" 6)" "$(median_ms "$s" 5)" ms \
+  "spawner running the no-op ssh" 1.2
+for match in 1 "$remotes"; do
+  d=detect$match
+  row "\`korro build\`, detected: match is remote $match of $remotes" "$(median_ms "$d" 2)" \
+    "$(median_ms "$d" 1)" ms "the same $((match + 3)) git queries and ssh in /bin/sh" 1.05
+done
+print_rss=$(peak_rss "$floor/floor_print")
+spawn_rss=$(peak_rss "$floor/floor_spawn" ssh git@$host build acme/web)
+row 'peak RSS, `korro --help`' "$(peak_rss "$korro" --help)" "$print_rss" KiB "static printer" 1.5
+row 'peak RSS, `korro __complete ""`' "$(peak_rss "$korro" __complete '')" "$print_rss" KiB \
+  "static printer" 1.5
+row 'peak RSS, `korro build acme/web`' "$(peak_rss "$korro" build acme/web)" "$spawn_rss" KiB \
+  "spawner running the no-op ssh" 1.5
+rows+=("$(awk -v k="$size_korro" -v p="$size_print" 'BEGIN {
+  printf "| stripped binary size | %d bytes | %d bytes (static printer) | %.2fx | <= 1 MiB: %s |",
+    k, p, k / p, (k <= 1048576 ? "met" : "missed") }')")
+
+table() {
+  echo "| Measure | korro (median) | Floor (median) | Ratio | Target |"
+  echo "|---|---|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+}
+
+# --- hot paths ----------------------------------------------------------------
+"$build/bench/korro_hotpaths" --benchmark_min_time=$gbench_time \
+  --benchmark_out="$work/hotpaths.csv" --benchmark_out_format=csv >/dev/null
+
+# Per-call time at 1,000 words and the fitted cost per word of each hot path.
+hotpath_table() {
+  echo "| Hot path (in process) | 1,000 words | Fitted cost per word | Fit error (RMS) |"
+  echo "|---|---|---|---|"
+  awk -F, '
+    { gsub(/"/, "") }
+    $1 ~ /\/1000$/ { sub(/\/1000$/, "", $1); at[$1] = sprintf("%.1f us", $4 / 1000) }
+    $1 ~ /_BigO$/ { sub(/_BigO$/, "", $1); order[++n] = $1; per[$1] = sprintf("%.0f ns", $4) }
+    $1 ~ /_RMS$/ { sub(/_RMS$/, "", $1); rms[$1] = sprintf("%.0f %%", $4 * 100) }
+    END { for (i = 1; i <= n; i++) { k = order[i]; printf "| `%s` | %s | %s | %s |\n", k, at[k], per[k], rms[k] } }
+  ' "$work/hotpaths.csv"
+}
+
+machine=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+load=$(cut -d' ' -f1 /proc/loadavg)
+summary() {
+  echo "Measured on $machine, $(nproc) cores, $(uname -sr), load average $load at the end;"
+  echo "CPU time for the hot paths."
+  echo
+  table
+  echo
+  hotpath_table
+}
+
+echo
+summary
+
+if $readme; then
+  section=$work/section.md
+  {
+    echo "## Performance"
+    echo
+    echo "korro runs on every TAB press and in front of every ssh session, so its own cost is"
+    echo "measured against the cheapest programs that do the same work: a static C program"
+    echo "that prints one line, a static C program that spawns a child and waits for it, and"
+    echo "a /bin/sh script running the same git queries. The no-op ssh is a static C program"
+    echo "that exits 0, first on PATH. Reproduce with:"
+    echo
+    echo '```sh'
+    echo "bench/run.sh --readme"
+    echo '```'
+    echo
+    summary
+  } >"$section"
+  # Replace the section (up to the next level-2 heading), or append it.
+  awk -v file="$section" '
+    function emit() { while ((getline line < file) > 0) print line; done = 1 }
+    /^## Performance$/ { skipping = 1; emit(); next }
+    skipping && /^## / { skipping = 0; print ""; }
+    !skipping { print }
+    END { if (!done) { print ""; emit() } }
+  ' README.md >"$work/README.md"
+  cp "$work/README.md" README.md
+  echo "README.md: Performance section written"
+fi
