@@ -127,9 +127,14 @@ std::string header(cli::Command& root) {
   std::string name = escape(root.name());
   std::string upper;
   for (char c : name) upper += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-  return ".TH " + upper + " 1 \"\" \"" + name + " " KORRO_VERSION "\" \"User Commands\"\n.nh\n.ad l\n" +
-         ".SH NAME\n" + name + " \\- " + escape(root.shortDesc) + "\n" + ".SH SYNOPSIS\n.B " +
-         name + "\n.I command\n.RI [ arguments ]\n.RB [ \\-h | \\-\\-help ]\n";
+  // No hyphenation and no justification: commands and variable names stay whole.
+  std::string out =
+      ".TH " + upper + " 1 \"\" \"" + name + " " KORRO_VERSION "\" \"User Commands\"\n";
+  out += ".nh\n.ad l\n";
+  out += ".SH NAME\n" + name + " \\- " + escape(root.shortDesc) + "\n";
+  out +=
+      ".SH SYNOPSIS\n.B " + name + "\n.I command\n.RI [ arguments ]\n.RB [ \\-h | \\-\\-help ]\n";
+  return out;
 }
 
 std::string description(cli::Command& root) {
