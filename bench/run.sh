@@ -116,10 +116,12 @@ for match in 1 "$remotes"; do
     "$work/queries$match.sh" "$korro build")
 done
 
-# Median of the round medians of command `n` (1-based) of group `name`, in ms.
-median_ms() {
-  local name=$1 n=$2
-  awk -F, -v n="$n" 'FNR == n + 1 { print $4 * 1000 }' "$work/$name".*.csv |
+# The median over the rounds of column `col` (hyperfine CSV: 4 median, 5 user,
+# 6 system) of command `n` (1-based) of group `name`, in ms; "5+6" adds columns.
+round_median() {
+  local name=$1 n=$2 col=$3
+  awk -F, -v n="$n" -v col="$col" 'FNR == n + 1 {
+      split(col, c, "+"); v = 0; for (i in c) v += $c[i]; print v * 1000 }' "$work/$name".*.csv |
     sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
 }
 
@@ -138,41 +140,46 @@ size_print=$(stat -c %s "$work/print.stripped")
 
 # --- the table ----------------------------------------------------------------
 rows=()
-# row <measure> <korro figure> <floor figure> <unit> <floor name> <target ratio>
-row() {
-  rows+=("$(awk -v m="$1" -v k="$2" -v f="$3" -v u="$4" -v fn="$5" -v t="$6" 'BEGIN {
-    r = k / f
-    printf "| %s | %s %s | %s %s (%s) | %.2fx | <= %sx: %s |", m, k, u, f, u, fn, r, t,
-      (r <= t ? "met" : "missed")
-  }')")
+# ratio_row <measure> <korro> <floor> <unit> <floor name> <target ratio> [<CPU ratio>]
+ratio_row() {
+  rows+=("$(awk -v m="$1" -v k="$2" -v f="$3" -v u="$4" -v fn="$5" -v t="$6" -v cpu="${7:--}" '
+    BEGIN { r = k / f
+      printf "| %s | %s %s | %s %s (%s) | %.2fx | %s | <= %sx: %s |", m, k, u, f, u, fn, r, cpu, t,
+        (r <= t ? "met" : "missed") }')")
 }
 
-s=start
-row '`korro --help`' "$(median_ms "$s" 2)" "$(median_ms "$s" 1)" ms "static printer" 1.3
-row '`korro __complete ""`' "$(median_ms "$s" 3)" "$(median_ms "$s" 1)" ms "static printer" 1.3
-row '`korro __complete completion zsh -`' "$(median_ms "$s" 4)" "$(median_ms "$s" 1)" ms \
-  "static printer" 1.3
-row '`korro build acme/web`, no-op ssh' "$(median_ms "$s" 6)" "$(median_ms "$s" 5)" ms \
-  "spawner running the no-op ssh" 1.2
+# time_row <measure> <group> <korro's index> <floor's index> <floor name> <target ratio>
+time_row() {
+  local cpu
+  cpu=$(awk -v k="$(round_median "$2" "$3" 5+6)" -v f="$(round_median "$2" "$4" 5+6)" \
+    'BEGIN { printf "%.2fx", k / f }')
+  ratio_row "$1" "$(round_median "$2" "$3" 4)" "$(round_median "$2" "$4" 4)" ms "$5" "$6" "$cpu"
+}
+
+printer="static printer"
+spawner="spawner running the no-op ssh"
+time_row '`korro --help`' start 2 1 "$printer" 1.3
+time_row '`korro __complete ""`' start 3 1 "$printer" 1.3
+time_row '`korro __complete completion zsh -`' start 4 1 "$printer" 1.3
+time_row '`korro build acme/web`, no-op ssh' start 6 5 "$spawner" 1.2
 for match in 1 "$remotes"; do
-  d=detect$match
-  row "\`korro build\`, detected: match is remote $match of $remotes" "$(median_ms "$d" 2)" \
-    "$(median_ms "$d" 1)" ms "the same $((match + 3)) git queries and ssh in /bin/sh" 1.05
+  time_row "\`korro build\`, detected: match is remote $match of $remotes" "detect$match" 2 1 \
+    "the same $((match + 3)) git queries and ssh in /bin/sh" 1.05
 done
 print_rss=$(peak_rss "$floor/floor_print")
 spawn_rss=$(peak_rss "$floor/floor_spawn" ssh git@$host build acme/web)
-row 'peak RSS, `korro --help`' "$(peak_rss "$korro" --help)" "$print_rss" KiB "static printer" 1.5
-row 'peak RSS, `korro __complete ""`' "$(peak_rss "$korro" __complete '')" "$print_rss" KiB \
-  "static printer" 1.5
-row 'peak RSS, `korro build acme/web`' "$(peak_rss "$korro" build acme/web)" "$spawn_rss" KiB \
-  "spawner running the no-op ssh" 1.5
+ratio_row 'peak RSS, `korro --help`' "$(peak_rss "$korro" --help)" "$print_rss" KiB "$printer" 1.5
+ratio_row 'peak RSS, `korro __complete ""`' "$(peak_rss "$korro" __complete '')" "$print_rss" KiB \
+  "$printer" 1.5
+ratio_row 'peak RSS, `korro build acme/web`' "$(peak_rss "$korro" build acme/web)" "$spawn_rss" \
+  KiB "$spawner" 1.5
 rows+=("$(awk -v k="$size_korro" -v p="$size_print" 'BEGIN {
-  printf "| stripped binary size | %d bytes | %d bytes (static printer) | %.2fx | <= 1 MiB: %s |",
-    k, p, k / p, (k <= 1048576 ? "met" : "missed") }')")
+  printf "| stripped binary size | %d bytes | %d bytes (%s) | %.2fx | - | <= 1 MiB: %s |",
+    k, p, "static printer", k / p, (k <= 1048576 ? "met" : "missed") }')")
 
 table() {
-  echo "| Measure | korro (median) | Floor (median) | Ratio | Target |"
-  echo "|---|---|---|---|---|"
+  echo "| Measure | korro (median) | Floor (median) | Ratio | CPU time ratio | Target |"
+  echo "|---|---|---|---|---|---|"
   printf '%s\n' "${rows[@]}"
 }
 
