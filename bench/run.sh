@@ -28,8 +28,10 @@ build=${BENCH_BUILD_DIR:-$root/build-bench}
 host=korro.dev
 remotes=50
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRO_BENCH=ON -DKORRO_TESTS=OFF \
-  -DKORRO_SERVICE_HOST=$host >/dev/null
+# The static link is the default of a Linux Release build; named here so that a
+# build directory configured earlier with another type gets it too.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRO_STATIC=ON -DKORRO_BENCH=ON \
+  -DKORRO_TESTS=OFF -DKORRO_SERVICE_HOST=$host >/dev/null
 cmake --build "$build"
 korro=$build/korro
 floor=$build/bench
