@@ -48,7 +48,8 @@ unknown_command 'a\tb' '' $'a\tb'
 unknown_command '\x1b[2J' '' $'\e[2J'
 unknown_command 'a\"b\\c' '' 'a"b\c'
 unknown_command 'héllo' '' héllo
-unknown_command '\xff' '' $'\xff'
+# A Windows command line is UTF-16: bytes that are not UTF-8 cannot reach korro.exe.
+is_windows || unknown_command '\xff' '' $'\xff'
 # What counts as printable: letters, marks, numbers, punctuation, symbols and
 # the plain blank; everything else, and bytes that are not UTF-8, is escaped.
 unknown_command '\u00a0' '' $'\u00a0'
@@ -58,9 +59,9 @@ unknown_command '\ue000' '' $'\ue000'
 unknown_command '\U000e0001' '' $'\U000e0001'
 unknown_command '😀ǅ' '' '😀ǅ'
 unknown_command $'x\u0301' '' $'x\u0301'
-unknown_command '\xed\xa0\x80' '' $'\xed\xa0\x80'
-unknown_command '\xc0\x80' '' $'\xc0\x80'
-unknown_command 'a\xe2\x82' '' $'a\xe2\x82'
+is_windows || unknown_command '\xed\xa0\x80' '' $'\xed\xa0\x80'
+is_windows || unknown_command '\xc0\x80' '' $'\xc0\x80'
+is_windows || unknown_command 'a\xe2\x82' '' $'a\xe2\x82'
 
 # The complete transcript, checked line by line as a user sees it.
 begin_case "transcript: korro shel"

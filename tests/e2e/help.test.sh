@@ -97,7 +97,7 @@ topic_case '["a\nb"]' $'a\nb'
 topic_case '["\x1b[31m"]' $'\e[31m'
 topic_case '["\x7f"]' $'\x7f'
 topic_case '["\ufeffx"]' $'\ufeffx'
-topic_case '["\xff"]' $'\xff'
+is_windows || topic_case '["\xff"]' $'\xff'  # not UTF-8: no way onto a Windows command line
 topic_case '[`deploy` "x\"`"]' deploy 'x"`'
 
 # A flag error on the help command's own words is an ordinary failure.

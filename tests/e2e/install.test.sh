@@ -4,6 +4,7 @@
 # path. The manual page renders without warnings and lists every command.
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$TESTS_DIR/e2e/lib.sh"
+posix_only "needs cmake --install and the POSIX shells"
 
 BUILD_DIR=$(dirname "$KORRO")
 PREFIX=/opt/korro

@@ -99,6 +99,16 @@ install_script() {
 
 remove_stub() { rm -f "$STUB_BIN/$(stub_file_name "$1")"; }
 
+# Ends a test file that has nothing to check on Windows with one skipped case.
+posix_only() {
+  if is_windows; then
+    begin_case "${0##*/}"
+    skip_case "$1"
+    finish
+    exit
+  fi
+}
+
 # Skips the current case with a message when it needs the real Linux git.
 needs_real_git() {
   if is_windows; then

@@ -3,6 +3,7 @@
 # stops cleanly both by `local-service stop` and by a signal, leaving nothing.
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
+posix_only "needs the loopback OpenSSH service"
 
 SERVICE=$(cd "$(dirname "$0")/../../scripts" && pwd)/local-service
 

@@ -3,6 +3,7 @@
 # in Debian's places, a stripped program that runs, and no lintian errors.
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$TESTS_DIR/e2e/lib.sh"
+posix_only "needs the Debian package"
 
 BUILD_DIR=$(dirname "$KORRO")
 if [[ ! -f $BUILD_DIR/CPackConfig.cmake ]]; then

@@ -5,6 +5,7 @@
 # util-linux (script, setpriv) and git; see tests/sshd/fixture.sh.
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
+posix_only "needs the real OpenSSH"
 source "$(dirname "$0")/texts.sh"
 source "$(dirname "$0")/../sshd/fixture.sh"
 

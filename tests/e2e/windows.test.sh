@@ -68,10 +68,10 @@ expect_no_ssh
 begin_case "NoDefaultCurrentDirectoryInExePath set (empty): the current directory is not searched"
 cp "$STUB_RECORDER" "$RUN_DIR/ssh.exe"
 remove_stub ssh
-NoDefaultCurrentDirectoryInExePath= run build acme/web
+NoDefaultCurrentDirectoryInExePath='' run build acme/web
 expect_failure_with_usage 'exec: "ssh": executable file not found in %PATH%' "$BUILD_USAGE"
 install_stub ssh
-NoDefaultCurrentDirectoryInExePath= run build acme/web
+NoDefaultCurrentDirectoryInExePath='' run build acme/web
 expect_silent_success
 expect_ssh_args "$DEST" build acme/web
 

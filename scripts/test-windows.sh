@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The Windows suite: cross-builds korro.exe with mingw-w64 and runs the unit
+# tests and the end-to-end tests under wine, in a throw-away wine prefix inside
+# the build directory. Usage: scripts/test-windows.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-windows}
+cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64.toolchain.cmake \
+  -DKORRO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build=$(cd "$build" && pwd)
+prefix=$build/wineprefix
+
+# The prefix exists before the build, whose test discovery already runs
+# korro_unit.exe under wine; its server is stopped however the run ends.
+scripts/wine-run.sh --prefix "$prefix" --prepare
+trap 'scripts/wine-run.sh --prefix "$prefix" --stop' EXIT
+
+cmake --build "$build"
+ctest --test-dir "$build" --output-on-failure -j2
