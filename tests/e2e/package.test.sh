@@ -37,9 +37,12 @@ Priority: optional
 Recommends: git
 EOF
 # ssh first; the shared libraries after it come from dpkg-shlibdeps and depend
-# on the build (a sanitizer build needs its runtimes).
+# on the build (a sanitizer build needs its runtimes, a static one none).
 depends=$(dpkg-deb --field "$DEB" Depends)
-[[ $depends == "openssh-client, "*"libc6 ("* ]] || fail "Depends: $depends"
+[[ $depends == "openssh-client" || $depends == "openssh-client, "* ]] || fail "Depends: $depends"
+if file -L "$KORRO" | grep -q 'dynamically linked' && [[ $depends != *"libc6 ("* ]]; then
+  fail "Depends lacks the shared libraries: $depends"
+fi
 maintainer=$(dpkg-deb --field "$DEB" Maintainer)
 [[ $maintainer =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "maintainer '$maintainer' is not 'Name <address>'"
 
