@@ -1,15 +1,17 @@
-// The floor for commands that run one child: posix_spawnp the arguments and
-// wait, with the child's exit status as our own.
-#include <spawn.h>
+// The floor for commands that run one child: vfork, execvp the arguments and
+// wait, with the child's exit status as our own. vfork is the cheapest start
+// there is: no copy of the address space, no signal dispositions reset.
 #include <sys/wait.h>
-
-extern char** environ;
+#include <unistd.h>
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[1], NULL, NULL, argv + 1, environ) != 0) return 127;
+  pid_t pid = vfork();
+  if (pid == 0) {
+    execvp(argv[1], argv + 1);
+    _exit(127);
+  }
   int status;
-  if (waitpid(pid, &status, 0) < 0) return 1;
+  if (pid < 0 || waitpid(pid, &status, 0) < 0) return 1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

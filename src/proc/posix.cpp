@@ -1,5 +1,5 @@
 // Child processes on Linux and macOS: lookup on PATH by korro itself, start
-// with posix_spawn, wait with waitpid.
+// with vfork and execve on Linux and posix_spawn on macOS, wait with waitpid.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -113,7 +113,7 @@ struct Pipe {
   Fd write;
 };
 
-// Both ends close-on-exec: the child gets only what the file actions dup2.
+// Both ends close-on-exec: the child gets only what its redirects dup2.
 base::Status openPipe(Pipe& p) {
   int fds[2];
 #ifdef __APPLE__
@@ -128,6 +128,56 @@ base::Status openPipe(Pipe& p) {
   return std::nullopt;
 }
 
+// How the child's standard streams are set up before the program starts.
+struct Redirects {
+  bool nullInput = false;  // standard input from the null device
+  int out = -1;            // becomes standard output when set
+  int err = -1;            // becomes standard error when set
+};
+
+base::Error startError(const std::string& path, int code) {
+  return base::Error("fork/exec " + path + ": " + errnoText(code));
+}
+
+#ifdef __linux__
+// glibc's posix_spawn resets every signal's disposition in the child, some 130
+// system calls per start, which is most of the cost of a short child. korro
+// installs no signal handlers, so a plain vfork and execve do the same job.
+
+// `fd` as the child's descriptor `target`, kept open across execve.
+bool moveTo(int fd, int target) {
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, target) == target;
+}
+
+// Runs in the vforked child, which borrows the parent's memory until execve:
+// system calls only, and the failure goes to the parent through `failure`.
+[[noreturn]] void execChild(const char* path, char* const* argv, const Redirects& r,
+                            volatile int* failure) {
+  bool ready = true;
+  if (r.nullInput) {
+    int fd = ::open("/dev/null", O_RDONLY);
+    ready = fd >= 0 && moveTo(fd, 0);
+    if (fd > 0) ::close(fd);
+  }
+  ready = ready && (r.out < 0 || moveTo(r.out, 1)) && (r.err < 0 || moveTo(r.err, 2));
+  if (ready) ::execve(path, argv, environ);
+  *failure = errno;
+  ::_exit(127);
+}
+
+base::Result<pid_t> startChild(const std::string& path, char* const* argv, const Redirects& r) {
+  volatile int failure = 0;
+  pid_t pid = ::vfork();
+  if (pid == 0) execChild(path.c_str(), argv, r, &failure);
+  if (pid < 0) return startError(path, errno);
+  if (failure != 0) {
+    ::waitpid(pid, nullptr, 0);
+    return startError(path, failure);
+  }
+  return pid;
+}
+#else
 class FileActions {
  public:
   FileActions() { posix_spawn_file_actions_init(&actions_); }
@@ -140,19 +190,27 @@ class FileActions {
   posix_spawn_file_actions_t actions_;
 };
 
+base::Result<pid_t> startChild(const std::string& path, char* const* argv, const Redirects& r) {
+  FileActions actions;
+  if (r.nullInput) posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+  if (r.out >= 0) posix_spawn_file_actions_adddup2(actions.get(), r.out, 1);
+  if (r.err >= 0) posix_spawn_file_actions_adddup2(actions.get(), r.err, 2);
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv, environ);
+  if (rc != 0) return startError(path, rc);
+  return pid;
+}
+#endif
+
 // argv[0] is the name as given, not the resolved path, as a shell would pass it.
 base::Result<pid_t> spawn(const std::string& path, const std::string& program,
-                          const std::vector<std::string>& args,
-                          const posix_spawn_file_actions_t* actions) {
+                          const std::vector<std::string>& args, const Redirects& redirects) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, path.c_str(), actions, nullptr, argv.data(), environ);
-  if (rc != 0) return base::Error("fork/exec " + path + ": " + errnoText(rc));
-  return pid;
+  return startChild(path, argv.data(), redirects);
 }
 
 base::Status statusError(int status) {
@@ -207,7 +265,7 @@ class PosixRunner : public Runner {
                            const std::vector<std::string>& args) override {
     auto path = posix::findProgram(program);
     if (!path) return path.error();
-    auto pid = spawn(path.value(), program, args, nullptr);
+    auto pid = spawn(path.value(), program, args, Redirects{});
     if (!pid) return pid.error();
     return waitChild(pid.value());
   }
@@ -218,11 +276,7 @@ class PosixRunner : public Runner {
     Pipe out, err;
     if (auto failed = openPipe(out)) return failedCapture(std::move(*failed));
     if (auto failed = openPipe(err)) return failedCapture(std::move(*failed));
-    FileActions actions;
-    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), 1);
-    posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), 2);
-    auto pid = spawn(path.value(), program, args, actions.get());
+    auto pid = spawn(path.value(), program, args, {true, out.write.get(), err.write.get()});
     if (!pid) return failedCapture(pid.error());
     // Only the child may hold the write ends, or the reads never see EOF.
     out.write.reset();
