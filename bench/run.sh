@@ -206,7 +206,7 @@ machine=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 load=$(cut -d' ' -f1 /proc/loadavg)
 summary() {
   echo "Measured on $machine, $(nproc) cores, $(uname -sr), load average $load at the end;"
-  echo "CPU time for the hot paths."
+  echo "$rounds round(s) of the start-up group; CPU time for the hot paths."
   echo
   table
   echo
@@ -219,25 +219,55 @@ summary
 if $readme; then
   section=$work/section.md
   {
-    echo "## Performance"
-    echo
-    echo "korro runs on every TAB press and in front of every ssh session, so its own cost is"
-    echo "measured against the cheapest programs that do the same work: a static C program"
-    echo "that prints one line, a static C program that spawns a child and waits for it, and"
-    echo "a /bin/sh script running the same git queries. The no-op ssh is a static C program"
-    echo "that exits 0, first on PATH. Reproduce with:"
-    echo
-    echo '```sh'
-    echo "bench/run.sh --readme"
-    echo '```'
-    echo
+    cat <<'EOF'
+## Performance
+
+korro runs on every TAB press and in front of every ssh session, so its own cost
+should vanish next to the cheapest programs doing the same work. `bench/run.sh`
+builds a Release korro and measures it with hyperfine against these floors:
+
+- a static C program that prints one line (`bench/floor/print.c`), and one that
+  starts a child with vfork and waits for it (`bench/floor/spawn.c`);
+- for detection, a `/bin/sh` script running the git queries korro makes, in its
+  order, then the same ssh. The repositories have 50 remotes, none named `korro`
+  or `origin`; the one pointing at the service is the 1st or the 50th that
+  `git remote` lists.
+
+ssh is a static C program that exits 0, first on PATH. Times are medians over
+rounds (hyperfine runs one command after the other; rounds keep a change of load
+from landing on one side only). The CPU time ratio compares user plus system
+time, children included, which a busy machine disturbs less than the wall clock.
+Peak RSS is the median of five runs, read with wait4 (`bench/floor/maxrss.c`).
+To reproduce and rewrite this section:
+
+```sh
+bench/run.sh --readme   # --quick: a few runs of each, as CI does; figures are never checked
+```
+
+EOF
     summary
+    cat <<'EOF'
+
+What keeps korro at the floor:
+
+- Linux Release builds link statically (`KORRO_STATIC`, on by default there): a
+  dynamically linked korro spends about 1.8 million instructions per start in
+  the loader and libstdc++'s relocations; the static one runs about 0.1 million
+  in all, 0.04 million of them glibc's own start-up (callgrind, `korro --help`).
+- On Linux, children start with vfork and execve: glibc's posix_spawn resets every
+  signal disposition in the child, some 130 system calls per child, the larger
+  part of starting a short-lived git.
+- -O2 with unused sections dropped keeps the static binary under 1 MiB (at -O3 it
+  is 1.07 MB).
+- The hot paths (`bench/hotpaths.cpp`, Google Benchmark) cost the same per word
+  from 10 to 10,000 words: linear, as the small fit error shows.
+EOF
   } >"$section"
   # Replace the section (up to the next level-2 heading), or append it.
   awk -v file="$section" '
     function emit() { while ((getline line < file) > 0) print line; done = 1 }
     /^## Performance$/ { skipping = 1; emit(); next }
-    skipping && /^## / { skipping = 0; print ""; }
+    skipping && /^## / { skipping = 0; print "" }
     !skipping { print }
     END { if (!done) { print ""; emit() } }
   ' README.md >"$work/README.md"
