@@ -206,7 +206,8 @@ machine=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 load=$(cut -d' ' -f1 /proc/loadavg)
 summary() {
   echo "Measured on $machine, $(nproc) cores, $(uname -sr), load average $load at the end;"
-  echo "$rounds round(s) of the start-up group; CPU time for the hot paths."
+  echo "times: medians over $rounds round(s); peak RSS: median of $rss_samples run(s);"
+  echo "hot paths: CPU time."
   echo
   table
   echo
@@ -237,8 +238,8 @@ ssh is a static C program that exits 0, first on PATH. Times are medians over
 rounds (hyperfine runs one command after the other; rounds keep a change of load
 from landing on one side only). The CPU time ratio compares user plus system
 time, children included, which a busy machine disturbs less than the wall clock.
-Peak RSS is the median of five runs, read with wait4 (`bench/floor/maxrss.c`).
-To reproduce and rewrite this section:
+Peak RSS is read with wait4 (`bench/floor/maxrss.c`). To reproduce and rewrite
+this section:
 
 ```sh
 bench/run.sh --readme   # --quick: a few runs of each, as CI does; figures are never checked
