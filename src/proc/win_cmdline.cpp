@@ -1,5 +1,7 @@
 #include "proc/win_cmdline.hpp"
 
+#include <algorithm>
+
 namespace proc::win {
 namespace {
 
@@ -29,7 +31,76 @@ void appendEscaped(std::string& out, std::string_view arg, bool closingQuote) {
   if (closingQuote) out.append(backslashes, '\\');
 }
 
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The program name: no escapes, and double quotes only group.
+std::string_view programName(std::string_view& line) {
+  size_t end;
+  size_t skip = 0;
+  if (!line.empty() && line[0] == '"') {
+    end = std::min(line.find('"', 1), line.size());
+    line.remove_prefix(1);
+    --end;
+    skip = end < line.size() ? 1 : 0;
+  } else {
+    end = std::min(line.find_first_of(" \t"), line.size());
+  }
+  std::string_view name = line.substr(0, end);
+  line.remove_prefix(end + skip);
+  return name;
+}
+
+// One argument from `line`, which starts at it. Backslashes count only before
+// a double quote; in a row of double quotes every third one is literal.
+std::string nextArgument(std::string_view& line) {
+  std::string arg;
+  size_t backslashes = 0;
+  int quotes = 0;  // 1 inside a quoted stretch
+  size_t i = 0;
+  for (; i < line.size() && (quotes != 0 || !isBlank(line[i])); ++i) {
+    char c = line[i];
+    if (c == '\\') {
+      ++backslashes;
+      arg += c;
+      continue;
+    }
+    if (c != '"') {
+      backslashes = 0;
+      arg += c;
+      continue;
+    }
+    arg.resize(arg.size() - backslashes / 2);
+    bool escaped = backslashes % 2 == 1;
+    backslashes = 0;
+    if (escaped) {
+      arg.back() = '"';
+      continue;
+    }
+    ++quotes;
+    for (; i + 1 < line.size() && line[i + 1] == '"'; ++i) {
+      if (++quotes == 3) {
+        arg += '"';
+        quotes = 0;
+      }
+    }
+    if (quotes == 2) quotes = 0;
+  }
+  line.remove_prefix(i);
+  return arg;
+}
+
 }  // namespace
+
+std::vector<std::string> splitCommandLine(std::string_view line) {
+  std::vector<std::string> args{std::string(programName(line))};
+  while (true) {
+    while (!line.empty() && isBlank(line[0])) line.remove_prefix(1);
+    if (line.empty()) return args;
+    args.push_back(nextArgument(line));
+  }
+}
 
 std::string quoteArgument(std::string_view arg) {
   if (arg.empty()) return "\"\"";

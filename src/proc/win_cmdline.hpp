@@ -14,6 +14,12 @@ std::string quoteArgument(std::string_view arg);
 // The program name, then each argument, quoted and separated by single spaces.
 std::string commandLine(std::string_view program, const std::vector<std::string>& args);
 
+// Splits a command line as CommandLineToArgvW does: the program name by its own
+// rule (up to a blank, or between double quotes), then the arguments with their
+// quoting and backslash rules. The inverse of commandLine, for the tests and the
+// fuzzer; the Windows suite checks it against the system's own.
+std::vector<std::string> splitCommandLine(std::string_view line);
+
 // A .bat or .cmd file: Windows runs it through cmd.exe, which reads the command
 // line again with rules of its own.
 bool isBatchFile(std::string_view path);
