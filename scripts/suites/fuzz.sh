@@ -30,6 +30,6 @@ for target in $targets; do
   echo "== fuzz $target (${options[0]#-})"
   # New inputs go to the build's corpus; the tree's seeds are only read.
   "$build/fuzz/${target}_fuzz" "${options[@]}" "$corpus" "fuzz/corpus/$target" 2>&1 |
-    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==|SUMMARY|invariant violated|Test unit written|INFO: Running with entropic|Done )' || true
+    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|==[0-9]+==|SUMMARY|invariant violated|Test unit written|INFO: Running with entropic|Done )' || true
   test "${PIPESTATUS[0]}" -eq 0
 done
