@@ -417,12 +417,16 @@ for redirection in '>/dev/full' '>&-'; do
 done
 
 begin_case "completion script into a pipe whose reader is gone"
-ERR=$CASE_DIR/stderr
-(cd "$RUN_DIR" && exec "$KORRO" completion bash 2>"$ERR") | true
-status=${PIPESTATUS[0]}
+# A pipe without a reader from the start: a named pipe opened for reading and
+# writing, then for writing, then the first descriptor closed.
+mkfifo "$CASE_DIR/fifo"
+# shellcheck disable=SC2094 # opening the pipe, not reading and writing a file
+exec 3<>"$CASE_DIR/fifo" 4>"$CASE_DIR/fifo" 3<&-
+run_redirected '>&4' completion bash
+exec 4>&-
 expect_no_crash
 # The default action of SIGPIPE (141), or the failed write reported (1).
-if ((status != 141 && status != 1)); then fail "status $status"; fi
+if ((STATUS != 141 && STATUS != 1)); then fail "status $STATUS"; fi
 
 begin_case "completion requests and service commands with closed streams"
 if needs_real_git; then
