@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/errno_text.hpp"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -52,7 +54,7 @@ AppendOutcome appendToFile(const std::string& path, std::string_view text, std::
     long n = writeSome(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = "write " + path + ": " + std::strerror(n < 0 ? errno : EIO);
+      error = "write " + path + ": " + errnoText(n < 0 ? errno : EIO);
       outcome = AppendOutcome::WriteFailed;
       break;
     }

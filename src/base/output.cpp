@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/errno_text.hpp"
+
 #ifdef _WIN32
 #include "base/win32_console.hpp"
 #else
@@ -26,7 +28,7 @@ class StdWriter : public Writer {
       ssize_t n = ::write(fd_, text.data(), text.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        error_ = std::strerror(errno);
+        error_ = errnoText(errno);
         return false;
       }
       text.remove_prefix(static_cast<size_t>(n));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "base/errno_text.hpp"
 #include "base/text.hpp"
 #include "proc/posix_lookup.hpp"
 #include "proc/process.hpp"
@@ -85,12 +86,7 @@ std::string signalName(int sig) {
 
 namespace {
 
-// Go-style messages are lower-case: "no such file or directory".
-std::string errnoText(int code) {
-  std::string text = std::generic_category().message(code);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
+using base::errnoText;
 
 class Fd {
  public:
