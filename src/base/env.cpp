@@ -48,10 +48,16 @@ const Environment& processEnvironment() {
   return env;
 }
 
-const Environment& environment() { return current ? *current : processEnvironment(); }
+const Environment& environment() {
+  return current ? *current : processEnvironment();
+}
 
-void setEnvironment(const Environment* env) { current = env; }
+void setEnvironment(const Environment* env) {
+  current = env;
+}
 
-std::string getEnv(std::string_view name) { return environment().get(name).value_or(""); }
+std::string getEnv(std::string_view name) {
+  return environment().get(name).value_or("");
+}
 
 }  // namespace base

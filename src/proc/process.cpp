@@ -7,9 +7,13 @@ namespace {
 Runner* currentRunner = nullptr;
 }  // namespace
 
-Runner& runner() { return currentRunner ? *currentRunner : systemRunner(); }
+Runner& runner() {
+  return currentRunner ? *currentRunner : systemRunner();
+}
 
-void setRunner(Runner* r) { currentRunner = r; }
+void setRunner(Runner* r) {
+  currentRunner = r;
+}
 
 std::string exitStatusText(unsigned long code) {
   char buf[40];
