@@ -70,8 +70,9 @@ done
 # --- the shells, through a terminal ------------------------------------------------
 SESSION_HOME=$E2E_ROOT/session-home
 mkdir -p "$SESSION_HOME"
-SOCKET=korro-install-$$
-T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+TMUX_SOCKET=korro-install-$$
+# shellcheck source=SCRIPTDIR/tmux.sh
+source "$TESTS_DIR/e2e/tmux.sh"
 trap 'T kill-server 2>/dev/null; rm -rf "$E2E_ROOT"' EXIT
 
 # Starts SHELL_COMMAND in a fresh terminal whose PATH begins with the installed bin.
@@ -81,22 +82,11 @@ TERMINALS=0
 start_terminal() {
   T kill-server 2>/dev/null
   TERMINALS=$((TERMINALS + 1))
-  SOCKET=korro-install-$$-$TERMINALS
+  TMUX_SOCKET=korro-install-$$-$TERMINALS
   T new-session -d -s t -x 200 -y 50 env -i HOME="$SESSION_HOME" TERM=xterm \
     PATH="$ROOT/bin:$ORIG_PATH" XDG_DATA_DIRS="$ROOT/share:/usr/share" "$@"
 }
 
-screen() { T capture-pane -N -p -t t; }
-
-# wait_for REGEX: the screen shows REGEX within 5 seconds.
-wait_for() {
-  local _
-  for _ in $(seq 250); do
-    screen | grep -Eq -- "$1" && return 0
-    sleep 0.02
-  done
-  return 1
-}
 
 # type_and_expect KEYS... -- REGEX: clears the line, types, waits for REGEX.
 type_and_expect() {

@@ -134,20 +134,13 @@ bind 'set completion-query-items 0'
 bind 'set page-completions off'
 bind 'set bell-style none'
 RC
-T() { tmux -L "korro-bash-$$" -f /dev/null "$@"; }
+TMUX_SOCKET=korro-bash-$$
+# shellcheck source=SCRIPTDIR/tmux.sh
+source "$TESTS_DIR/e2e/tmux.sh"
 trap 'T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 \
   PATH="$REAL_BIN:$ORIG_PATH" bash --noprofile --rcfile "$WORK/bashrc" -i
 
-screen() { T capture-pane -N -p -t t; }
-wait_for() {
-  local i
-  for i in $(seq 250); do
-    screen | grep -Eq -- "$1" && return 0
-    sleep 0.02
-  done
-  return 1
-}
 # typed NAME KEYS... EXPECTED-REGEX: from an empty screen, types KEYS and waits
 # until the screen matches.
 typed() {
