@@ -17,4 +17,7 @@ scripts/wine-run.sh --prefix "$prefix" --prepare
 trap 'scripts/wine-run.sh --prefix "$prefix" --stop' EXIT
 
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j2
+# wine occasionally fails to start a program at all (no output, well under a
+# second); a test that fails is run once more so that such a start cannot turn
+# the suite red. A real fault fails both times.
+ctest --test-dir "$build" --output-on-failure -j2 --repeat until-pass:2
