@@ -105,10 +105,13 @@ done
 # as in a person's terminal window (output and errors both land in OUT).
 in_terminal() {
   local command
-  command=$(printf '%q ' "$TIMEOUT_BIN" "$RUN_TIMEOUT" "$KORRO" "$@")
+  # script runs "$SHELL -c": exec keeps timeout (and so korro and ssh) in the
+  # terminal's foreground process group whatever shell that is. In a background
+  # group they would stop at their first touch of the terminal.
+  command="exec $(printf '%q ' "$TIMEOUT_BIN" "$RUN_TIMEOUT" "$KORRO" "$@")"
   OUT=$CASE_DIR/stdout
   ERR=$CASE_DIR/stderr
-  (cd "$RUN_DIR" && PATH=$RUN_PATH exec script -qec "$command" /dev/null) </dev/null >"$OUT" 2>"$ERR"
+  (cd "$RUN_DIR" && PATH=$RUN_PATH SHELL=$BASH exec script -qec "$command" /dev/null) </dev/null >"$OUT" 2>"$ERR"
   STATUS=$?
 }
 
