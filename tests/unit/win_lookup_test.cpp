@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ struct LookupCase {
   std::map<std::string, std::string, std::less<>> env;
   std::string expected;  // the path found, or the error text
 };
+
+// Keeps CTest's test names short: without it gtest prints the raw bytes.
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LookupTest : public testing::TestWithParam<LookupCase> {};
 
