@@ -20,6 +20,7 @@
 #include "base/text.hpp"
 #include "cli/execute.hpp"
 #include "cmd/root.hpp"
+#include "nul_records.hpp"
 #include "proc/process.hpp"
 
 namespace {
@@ -51,16 +52,7 @@ Input decode(const uint8_t* data, size_t size) {
   size_t head = size < 4 ? size : 4;
   for (size_t i = 0; i < head; ++i) in.control[i] = data[i];
   std::string_view rest(reinterpret_cast<const char*>(data) + head, size - head);
-  std::vector<std::string> records;
-  if (!rest.empty()) {
-    size_t start = 0;
-    for (size_t nul = rest.find('\0'); nul != std::string_view::npos;
-         nul = rest.find('\0', start)) {
-      records.emplace_back(rest.substr(start, nul - start));
-      start = nul + 1;
-    }
-    records.emplace_back(rest.substr(start));
-  }
+  std::vector<std::string> records = fuzz::splitAtNul(rest);
   size_t gitCount = std::min<size_t>(in.control[2] >> 5, records.size());
   in.args.assign(records.begin(), records.end() - static_cast<long>(gitCount));
   in.gitOutputs.assign(records.end() - static_cast<long>(gitCount), records.end());

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nul_records.hpp"
 #include "proc/win_cmdline.hpp"
 
 namespace {
@@ -30,25 +31,12 @@ Args withProgram(const Args& args) {
   return all;
 }
 
-Args splitAtNul(std::string_view input) {
-  Args args;
-  if (input.empty()) return args;
-  size_t start = 0;
-  for (size_t nul = input.find('\0'); nul != std::string_view::npos;
-       nul = input.find('\0', start)) {
-    args.emplace_back(input.substr(start, nul - start));
-    start = nul + 1;
-  }
-  args.emplace_back(input.substr(start));
-  return args;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  Args args = splitAtNul(input);
+  Args args = fuzz::splitAtNul(input);
   check(proc::win::splitCommandLine(proc::win::commandLine("prog", args)) == withProgram(args),
         "quoted arguments read back differently");
 
