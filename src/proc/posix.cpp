@@ -135,7 +135,7 @@ base::Error startError(const std::string& path, int code) {
   return base::Error("fork/exec " + path + ": " + errnoText(code));
 }
 
-#ifdef __linux__
+#if defined(__linux__) && !defined(KORRO_POSIX_SPAWN)
 // glibc's posix_spawn resets every signal's disposition in the child, some 130
 // system calls per start, which is most of the cost of a short child. korro
 // installs no signal handlers, so a plain vfork and execve do the same job.
