@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/complete.hpp"
+#include "cli/execute.hpp"
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
 #include "cli/search.hpp"
@@ -19,8 +20,7 @@ cli::Command& readyTree() {
   static cli::Command& root = []() -> cli::Command& {
     cmd::registerCommands();
     cli::Command& r = cmd::rootCmd();
-    cli::addHelpCommand(r);
-    r.addChild(cli::completionCommand(r.name()));
+    cli::addFrameCommands(r);
     cli::attachHelp(r);
     cli::attachHelp(cmd::buildCmd());
     return r;

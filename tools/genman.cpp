@@ -9,6 +9,7 @@
 #include "base/output.hpp"
 #include "base/text.hpp"
 #include "cli/complete.hpp"
+#include "cli/execute.hpp"
 #include "cli/help.hpp"
 #include "cmd/root.hpp"
 
@@ -228,8 +229,7 @@ std::string seeAlso() {
 int main() {
   cmd::registerCommands();
   cli::Command& root = cmd::rootCmd();
-  cli::addHelpCommand(root);
-  root.addChild(cli::completionCommand(root.name()));
+  cli::addFrameCommands(root);
   std::string page = header(root) + description(root) + ".SH COMMANDS\n" + commandSections(root) +
                      exitStatus() + environment(root) + files() + examples(root) + seeAlso();
   return base::out().write(page) ? 0 : 1;

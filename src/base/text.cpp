@@ -24,11 +24,7 @@ bool inRanges(const CodePointRange (&table)[N], char32_t r) {
 }
 
 constexpr char32_t kMaxRune = 0x10FFFF;
-constexpr char32_t kReplacementChar = 0xFFFD;
 
-bool isSurrogate(char32_t r) {
-  return r >= 0xD800 && r <= 0xDFFF;
-}
 bool isContinuation(unsigned char b) {
   return (b & 0xC0) == 0x80;
 }
@@ -43,20 +39,6 @@ Rune nextRune(std::string_view s, size_t& pos) {
   const size_t start = pos;
   const char32_t r = decodeRune(s, pos);
   return {r, s.substr(start, pos - start)};
-}
-
-std::string encodeUtf8(char32_t r) {
-  std::string out;
-  if (r < 0x80) {
-    out += static_cast<char>(r);
-    return out;
-  }
-  const int continuationBytes = r < 0x800 ? 1 : r < 0x10000 ? 2 : 3;
-  static constexpr unsigned char kLeadMarks[] = {0, 0xC0, 0xE0, 0xF0};
-  out += static_cast<char>(kLeadMarks[continuationBytes] | (r >> (6 * continuationBytes)));
-  for (int i = continuationBytes - 1; i >= 0; --i)
-    out += static_cast<char>(0x80 | ((r >> (6 * i)) & 0x3F));
-  return out;
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -176,6 +158,24 @@ char32_t decodeSequence(std::string_view s, const SequenceShape& shape) {
 }
 
 }  // namespace
+
+std::string encodeUtf8(char32_t r) {
+  std::string out;
+  if (r < 0x80) {
+    out += static_cast<char>(r);
+    return out;
+  }
+  const int continuationBytes = r < 0x800 ? 1 : r < 0x10000 ? 2 : 3;
+  static constexpr unsigned char kLeadMarks[] = {0, 0xC0, 0xE0, 0xF0};
+  out += static_cast<char>(kLeadMarks[continuationBytes] | (r >> (6 * continuationBytes)));
+  for (int i = continuationBytes - 1; i >= 0; --i)
+    out += static_cast<char>(0x80 | ((r >> (6 * i)) & 0x3F));
+  return out;
+}
+
+bool isSurrogate(char32_t r) {
+  return r >= 0xD800 && r <= 0xDFFF;
+}
 
 char32_t decodeRune(std::string_view s, size_t& pos) {
   if (pos >= s.size()) return kInvalidRune;

@@ -14,6 +14,12 @@ namespace base {
 inline constexpr char32_t kInvalidRune = 0xFFFFFFFF;
 char32_t decodeRune(std::string_view s, size_t& pos);
 
+// U+FFFD, what invalid input becomes when it has to be a character.
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+bool isSurrogate(char32_t r);  // U+D800..U+DFFF: never a character on its own
+// The UTF-8 bytes of a code point up to U+10FFFF.
+std::string encodeUtf8(char32_t r);
+
 bool isSpace(char32_t r);  // Unicode White_Space
 bool isPrint(char32_t r);  // letters, marks, numbers, punctuation, symbols, U+0020
 

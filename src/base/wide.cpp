@@ -5,12 +5,6 @@
 namespace base {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-bool isSurrogate(char32_t r) {
-  return r >= 0xD800 && r <= 0xDFFF;
-}
-
 void appendUtf16(std::wstring& out, char32_t r) {
   if (r < 0x10000) {
     out.push_back(static_cast<wchar_t>(r));
@@ -19,24 +13,6 @@ void appendUtf16(std::wstring& out, char32_t r) {
   r -= 0x10000;
   out.push_back(static_cast<wchar_t>(0xD800 + (r >> 10)));
   out.push_back(static_cast<wchar_t>(0xDC00 + (r & 0x3FF)));
-}
-
-void appendUtf8(std::string& out, char32_t r) {
-  if (r < 0x80) {
-    out.push_back(static_cast<char>(r));
-  } else if (r < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (r >> 6)));
-    out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
-  } else if (r < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (r >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (r >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((r >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
-  }
 }
 
 // One code point from UTF-16 at `pos`, advancing past it.
@@ -50,7 +26,7 @@ char32_t decodeUtf16(std::wstring_view s, size_t& pos) {
       return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
     }
   }
-  return kReplacement;
+  return kReplacementChar;
 }
 
 }  // namespace
@@ -61,7 +37,7 @@ std::wstring toWide(std::string_view utf8) {
   size_t pos = 0;
   while (pos < utf8.size()) {
     char32_t r = decodeRune(utf8, pos);
-    appendUtf16(out, r == kInvalidRune ? kReplacement : r);
+    appendUtf16(out, r == kInvalidRune ? kReplacementChar : r);
   }
   return out;
 }
@@ -70,7 +46,7 @@ std::string toUtf8(std::wstring_view utf16) {
   std::string out;
   out.reserve(utf16.size());
   size_t pos = 0;
-  while (pos < utf16.size()) appendUtf8(out, decodeUtf16(utf16, pos));
+  while (pos < utf16.size()) out += encodeUtf8(decodeUtf16(utf16, pos));
   return out;
 }
 

@@ -77,7 +77,9 @@ Command* Command::root() {
 
 void Command::addChild(Command& child) {
   if (&child == this) {
-    std::fputs("korro: a command cannot be its own child\n", stderr);
+    // A programming error in the tree; named after the program, not the frame.
+    std::string line = std::string(root()->name()) + ": a command cannot be its own child\n";
+    std::fputs(line.c_str(), stderr);
     std::abort();
   }
   children.push_back(&child);

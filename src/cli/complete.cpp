@@ -12,10 +12,6 @@
 namespace cli {
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 // "[a b c]": a list of words as messages print it.
 std::string wordList(const Args& words) {
   std::string out = "[";
@@ -53,7 +49,7 @@ struct FlagContext {
 // A word before the partial word that names a flag ("--name" or "-abc").
 bool isFlagWord(std::string_view w) {
   if (w.find('=') != std::string_view::npos) return false;
-  if (startsWith(w, "--")) return w.size() > 2;
+  if (w.starts_with("--")) return w.size() > 2;
   return w.size() > 1 && w[0] == '-';
 }
 
@@ -62,15 +58,15 @@ FlagContext flagContext(Command& cmd, Args words, std::string partial) {
   if (cmd.flagParsingOff) return ctx;
   std::string name;
   bool fromLastWord = false;
-  if (startsWith(partial, "-")) {
+  if (partial.starts_with("-")) {
     size_t eq = partial.find('=');
     if (eq == std::string::npos) return ctx;
-    name = startsWith(partial, "--") ? partial.substr(2, eq - 2)
+    name = partial.starts_with("--") ? partial.substr(2, eq - 2)
                                      : lastCharacter(partial.substr(0, eq));
     ctx.partial = partial.substr(eq + 1);
   } else if (!words.empty() && isFlagWord(words.back())) {
     const std::string& w = words.back();
-    name = startsWith(w, "--") ? w.substr(2) : lastCharacter(w);
+    name = w.starts_with("--") ? w.substr(2) : lastCharacter(w);
     fromLastWord = true;
   } else {
     return ctx;
@@ -88,10 +84,10 @@ Completions flagNameCompletions(Command& cmd, std::string_view partial) {
   for (const Flag* f : cmd.flags.sorted()) {
     if (f->hidden || f->changed) continue;
     std::string longForm = "--" + f->name;
-    if (startsWith(longForm, partial)) result.candidates.push_back(longForm + "\t" + f->usage);
+    if (longForm.starts_with(partial)) result.candidates.push_back(longForm + "\t" + f->usage);
     if (f->shorthand.empty()) continue;
     std::string shortForm = "-" + f->shorthand;
-    if (startsWith(shortForm, partial)) result.candidates.push_back(shortForm + "\t" + f->usage);
+    if (shortForm.starts_with(partial)) result.candidates.push_back(shortForm + "\t" + f->usage);
   }
   if (result.candidates.size() == 1 && result.candidates[0].ends_with('=')) {
     result.directive = kDirectiveNoSpace;
@@ -105,7 +101,7 @@ Completions positionalCompletions(Command& cmd, const Args& words, std::string_v
     for (Command* c : cmd.sortedChildren()) {
       if (!isAvailable(*c) && c != cmd.helpCommand) continue;
       result.directive = kDirectiveNoFileComp;
-      if (startsWith(c->name(), partial)) {
+      if (c->name().starts_with(partial)) {
         result.candidates.push_back(std::string(c->name()) + "\t" + c->shortDesc);
       }
     }
@@ -159,7 +155,7 @@ CompletionResult computeCompletions(Command& root, const Args& args) {
   Flag* help = cmd.flags.lookup("help");
   if (help && help->changed) return {&cmd, {{}, kDirectiveNoFileComp}, std::nullopt};
   if (ctx.flagValue && !afterDashes) return {&cmd, {}, std::nullopt};
-  if (!afterDashes && !cmd.flagParsingOff && startsWith(partial, "-") &&
+  if (!afterDashes && !cmd.flagParsingOff && partial.starts_with("-") &&
       partial.find('=') == std::string::npos) {
     return {&cmd, flagNameCompletions(cmd, partial), std::nullopt};
   }

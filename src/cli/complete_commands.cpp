@@ -7,6 +7,7 @@
 #include "base/output.hpp"
 #include "base/text.hpp"
 #include "cli/complete.hpp"
+#include "cli/flags.hpp"
 #include "cli/scripts.hpp"
 
 namespace cli {
@@ -17,8 +18,8 @@ bool descriptionsWanted(Command& cmd) {
   std::string program(cmd.root()->name());
   std::string value = base::getEnv(envConfigName(program, "COMPLETION_DESCRIPTIONS"));
   if (value.empty()) value = base::getEnv(kGlobalDescriptionsVar);
-  std::string_view v = value;
-  return !(v == "0" || v == "f" || v == "F" || v == "FALSE" || v == "false" || v == "False");
+  // Anything but a false spelling keeps them, unparsable text included.
+  return parseBoolText(value) != false;
 }
 
 bool activeHelpWanted(Command& cmd) {

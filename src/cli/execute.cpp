@@ -32,13 +32,6 @@ void addCompleteCommandIfRequested(Command& root, const Args& words) {
   if (probe.error || probe.cmd != &complete) root.removeChild(complete);
 }
 
-void addCompletionCommand(Command& root) {
-  for (Command* c : root.children) {
-    if (c->hasName("completion")) return;
-  }
-  root.addChild(completionCommand(root.name()));
-}
-
 enum class RunEnd { Success, HelpRequest, Failure };
 
 struct CommandRun {
@@ -68,11 +61,18 @@ void resetFlags(Command& cmd) {
 
 }  // namespace
 
+void addFrameCommands(Command& root) {
+  addHelpCommand(root);
+  for (Command* c : root.children) {
+    if (c->hasName("completion")) return;
+  }
+  root.addChild(completionCommand(root.name()));
+}
+
 RunOutcome rootRun(Command& root, const Args& words) {
   refuseDesktopLaunch();
-  addHelpCommand(root);
+  addFrameCommands(root);
   addCompleteCommandIfRequested(root, words);
-  addCompletionCommand(root);
 
   SearchResult found = findCommand(root, words);
   if (found.error) {

@@ -10,6 +10,11 @@ struct RunOutcome {
   base::Status error;
 };
 
+// Adds what the frame gives every program: the help command and, unless the
+// program has its own, `completion` with one script command per shell. Runs,
+// the manual page and the benchmarks all see the same tree through it.
+void addFrameCommands(Command& root);
+
 // Walks `words` (the arguments without the program name) from `root` to the
 // command to run and runs it, writing help, usage and error lines.
 RunOutcome rootRun(Command& root, const Args& words);

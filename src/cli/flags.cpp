@@ -5,10 +5,6 @@
 namespace cli {
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 base::Status setFlag(Flag& flag, std::string_view value) {
   std::optional<bool> b = parseBoolText(value);
   if (!b) {
@@ -23,7 +19,7 @@ base::Status setFlag(Flag& flag, std::string_view value) {
 
 base::Status parseLong(FlagSet& flags, std::string_view word) {
   std::string_view x = word.substr(2);
-  if (startsWith(x, "-") || startsWith(x, "=")) {
+  if (x.starts_with("-") || x.starts_with("=")) {
     return base::Error("bad flag syntax: " + std::string(word));
   }
   size_t eq = x.find('=');
@@ -70,7 +66,7 @@ base::Result<Args> parseFlags(FlagSet& flags, const Args& words) {
       break;
     }
     base::Status s;
-    if (w.size() > 2 && startsWith(w, "--")) {
+    if (w.size() > 2 && w.starts_with("--")) {
       s = parseLong(flags, w);
     } else if (w.size() > 1 && w[0] == '-') {
       s = parseShorthands(flags, w);

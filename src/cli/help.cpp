@@ -4,6 +4,7 @@
 
 #include "base/output.hpp"
 #include "base/text.hpp"
+#include "cli/complete.hpp"
 #include "cli/search.hpp"
 
 namespace cli {
@@ -57,14 +58,13 @@ base::Status runHelp(Command& helpCmd, const Args& args) {
 
 // Completes the subcommands of the command that the help command's words name.
 Completions completeHelp(Command& helpCmd, const Args& args, std::string_view partial) {
-  constexpr int kNoFileComp = 4;
-  Completions result{{}, kNoFileComp};
+  Completions result{{}, kDirectiveNoFileComp};
   Command& root = *helpCmd.root();
   SearchResult found = findCommand(root, args);
   if (found.error) return result;
   for (Command* c : found.cmd->sortedChildren()) {
     if (!isAvailable(*c) && c != root.helpCommand) continue;
-    if (c->name().substr(0, partial.size()) != partial) continue;
+    if (!c->name().starts_with(partial)) continue;
     result.candidates.push_back(std::string(c->name()) + "\t" + c->shortDesc);
   }
   return result;

@@ -10,15 +10,11 @@ namespace {
 
 constexpr size_t kSuggestionDistance = 2;
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 // A flag word that, as far as the search can tell, takes the next word as its
 // value: "--name" or "-x" without "=" that names no boolean flag of `cmd`.
 bool takesNextWord(Command& cmd, std::string_view w) {
   if (w.find('=') != std::string_view::npos) return false;
-  if (w.size() > 2 && startsWith(w, "--")) return !cmd.flags.lookup(w.substr(2));
+  if (w.size() > 2 && w.starts_with("--")) return !cmd.flags.lookup(w.substr(2));
   if (w.size() == 2 && w[0] == '-' && w[1] != '-') return !cmd.flags.lookupShorthand(w.substr(1));
   return false;
 }
@@ -48,7 +44,7 @@ Args withoutFirst(Command& cmd, const Args& words, std::string_view word) {
       ++i;
       continue;
     }
-    if (w == word && !startsWith(w, "-")) {
+    if (w == word && !w.starts_with("-")) {
       out.erase(out.begin() + static_cast<long>(i));
       break;
     }
@@ -93,7 +89,7 @@ std::string suggestionBlock(Command& root, std::string_view typed) {
   for (Command* c : root.children) {
     if (!isAvailable(*c)) continue;
     std::string name = lower(c->name());
-    if (editDistance(lowerTyped, name) <= kSuggestionDistance || startsWith(name, lowerTyped)) {
+    if (editDistance(lowerTyped, name) <= kSuggestionDistance || name.starts_with(lowerTyped)) {
       block += "\t" + std::string(c->name()) + "\n";
     }
   }
