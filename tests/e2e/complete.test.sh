@@ -183,6 +183,9 @@ req __complete build --help=
 offers 0
 req __complete build -h=
 offers 0
+# A lone "-" is a positional word, not a flag awaiting its value.
+req __complete completion - ''
+offers 4
 
 # --- the help command's own completion -----------------------------------------------
 req __complete help ''

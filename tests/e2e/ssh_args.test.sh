@@ -43,6 +43,9 @@ ssh_case build a b c d :: "$DEST" build a b
 ssh_case shell a b c :: -t "$DEST" shell a b
 # Flags may stand anywhere; after "--" nothing is a flag.
 ssh_case build --help=false myproject :: "$DEST" build myproject
+# The search runs before the help flag exists, so "-h build" is a flag and its
+# value; the later "build" is the command word, and only it is removed.
+ssh_case -h build -h z --help=false build :: "$DEST" build build z
 ssh_case -h=0 rebuild acme/web :: "$DEST" rebuild acme/web
 ssh_case shell acme/web -h=F main :: -t "$DEST" shell acme/web main
 ssh_case add-member -- -x key :: "$DEST" add-member -x key

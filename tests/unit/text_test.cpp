@@ -162,7 +162,8 @@ TEST(Quote, EscapesWhatIsNotPrintable) {
       {"\xc2\x85 \xc2\xa0 \xc2\xad", R"("\u0085 \u00a0 \u00ad")"},
       {"zero\xe2\x80\x8bwidth", R"("zero\u200bwidth")"},
       {"\xef\xbb\xbf\xee\x80\x80\xe3\x80\x80", R"("\ufeff\ue000\u3000")"},
-      {"\xcd\xb8", R"("\u0378")"},  // unassigned
+      {"\xcd\xb8", R"("\u0378")"},      // unassigned
+      {"\xef\xbf\xbf", R"("\uffff")"},  // the last code point with a four-digit escape
       {"\xf3\xa0\x80\x81\xf3\xb0\x80\x80\xf4\x8f\xbf\xbf", R"("\U000e0001\U000f0000\U0010ffff")"},
   };
   for (const auto& c : cases) EXPECT_EQ(base::quote(c.input), c.expected);
