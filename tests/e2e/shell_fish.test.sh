@@ -55,9 +55,38 @@ add_case "trailing blank lines are no part of the answer" 'alpha\n:4\n\n  \n' 'k
 add_case "flag value after '=': the flag goes in front" 'one\tFirst\ntwo\n:4' 'korro --level=' \
   '<--level=one{First}><--level=two>'
 add_case "quoted words reach the program as one word" 'x\n:4' "korro 'with space' " '<x>'
+add_case "quoting and escapes: the words fish makes of them" 'x\n:4' \
+  "korro 'a b' \"a b\" a\\ b \"completion\" --flag=value " '<x>'
+
+# The program word as typed reaches the same program, wherever it lies.
+mkdir -p "$WORK/my dir" "$HOME/bin"
+ln -s "$STANDIN_BIN/korro" "$WORK/my dir/korro"
+ln -s "$STANDIN_BIN/korro" "$HOME/bin/korro"
+add_case "program word: a path with a blank, quoted" 'x\n:4' "'$WORK/my dir/korro' " '<x>'
+add_case "program word: a path with a blank, escaped" 'x\n:4' "$WORK/my\\ dir/korro " '<x>'
+add_case "program word: a path from the home directory" 'x\n:4' '~/bin/korro ' '<x>'
+add_command "alias k korro"
+add_case "program word: an alias" 'x\n:4' 'k ' '<x>'
+add_case "program word: no program there, fish's own file names" 'x\n:4' "$WORK/nowhere/korro " "$FILE_NAMES"
+
+# fish leaves these to the words: evaluated, each would create the file "ran".
+for construct in '(touch ran)' '$(touch ran)' '"$(touch ran)"' '{a,(touch ran)}'; do
+  add_canary_case "$construct in an earlier word" "korro $construct b"
+  add_canary_case "$construct in the current word" "korro b $construct"
+done
+# A program path may hold any of them, and a ";" besides.
+for name in '(touch ran)' '$(touch ran)' ';touch ran;'; do
+  mkdir -p "$WORK/progs/$name"
+  ln -s "$STANDIN_BIN/korro" "$WORK/progs/$name/korro"
+  add_canary_case "$name in the program word" "'$WORK/progs/$name/korro' b"
+done
+
 add_command "source $SCRIPT_NODESC"
 add_case "--no-descriptions script" 'build\n:4' 'korro b' '<build>'
-run_fish "$STANDIN_BIN"
+run_fish "$STANDIN_BIN" 2>"$WORK/stderr"
+# A program that cannot be run, or a request fish cannot parse, would be
+# reported on the terminal.
+check "fish printed nothing on the terminal" "" "$(<"$WORK/stderr")"
 
 # One request per TAB, also for an empty answer; active help always off.
 # Loading a script completes "korro " once when the program is on PATH.
@@ -77,6 +106,22 @@ request <__complete> <b> active-help=0
 request <__complete> <> active-help=0
 request <__complete> <--level=> active-help=0
 request <__complete> <with space> <> active-help=0
+request <__complete> <a b> <a b> <a b> <completion> <--flag=value> <> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <(touch ran)> <b> active-help=0
+request <__complete> <b> <(touch ran)> active-help=0
+request <__complete> <\$(touch ran)> <b> active-help=0
+request <__complete> <b> <\$(touch ran)> active-help=0
+request <__complete> <\$(touch ran)> <b> active-help=0
+request <__complete> <b> <\"\$(touch ran)\"> active-help=0
+request <__complete> <{a,(touch ran)}> <b> active-help=0
+request <__complete> <b> <{a,(touch ran)}> active-help=0
+request <__complete> <b> active-help=0
+request <__complete> <b> active-help=0
+request <__complete> <b> active-help=0
 request <__completeNoDesc> <> active-help=0
 request <__completeNoDesc> <b> active-help=0"
 

@@ -4,10 +4,24 @@
 # Usage: fish --no-config fish_driver.fish CASES. Each line of CASES is
 # NAME<TAB>ANSWER<TAB>LINE: STANDIN_ANSWER is set to ANSWER and LINE completed.
 # NAME "!" runs LINE as a command instead (loading a script, setting a variable).
+# ANSWER "ran?" completes LINE with no answer from the stand-in and prints
+# "ran" if that created the file "ran" in the current directory (removing it),
+# "nothing ran" otherwise.
 while read -l line
     set -l fields (string split \t -- $line)
     if test "$fields[1]" = "!"
         eval $fields[3]
+        continue
+    end
+    if test "$fields[2]" = "ran?"
+        set -gx STANDIN_ANSWER ''
+        complete --do-complete $fields[3] >/dev/null
+        if test -e ran
+            rm ran
+            printf '%s\tran\n' $fields[1]
+        else
+            printf '%s\tnothing ran\n' $fields[1]
+        end
         continue
     end
     set -gx STANDIN_ANSWER $fields[2]

@@ -120,6 +120,11 @@ add_case() {
 # add_command LINE: runs LINE in the shell before the next case.
 add_command() { printf '!\t\t%s\n' "$1" >>"$CASES"; }
 
+# add_canary_case NAME LINE: completing LINE runs nothing from it. The code in
+# LINE would create the file "ran" in the current directory; the driver, told
+# by the answer "ran?", reports whether that file appeared.
+add_canary_case() { add_case "nothing runs: $1" 'ran?' "$2" 'nothing ran'; }
+
 # run_cases COMMAND...: runs the driver COMMAND with the cases file as its last
 # argument, in the directory of file names, and checks what it printed.
 run_cases() {

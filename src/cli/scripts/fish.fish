@@ -17,9 +17,20 @@ end
 function __PROGIDENT_perform_completion
     set -l words (commandline -opc)
     set -l current (commandline -ct)
-    # The first word as typed, so that aliases and paths reach the same program;
-    # fish cannot show active help, so the program is told to leave it out.
-    set -l request "ACTIVEHELPVAR=0 $words[1] REQCMD" (string escape -- $words[2..-1] "$current")
+    # Every word is escaped, so evaluating the request runs nothing from the
+    # line. The first word is the program as typed, so that aliases and paths
+    # reach the same program; a leading "~/" still means the home directory.
+    set -l program (string escape -- $words[1])
+    if string match -qr -- '^~(/|$)' $words[1]
+        set program "~"(string escape --no-quoted -- (string sub -s 2 -- $words[1]))
+    end
+    # fish reports a missing program on the terminal, whatever is redirected.
+    if not eval type -q -- $program
+        __PROGIDENT_debug "no program $program"
+        return
+    end
+    # fish cannot show active help: the program is told to leave it out.
+    set -l request ACTIVEHELPVAR=0 $program REQCMD (string escape -- $words[2..-1] "$current")
     __PROGIDENT_debug "request: $request"
 
     set -l output (eval $request 2>/dev/null)
