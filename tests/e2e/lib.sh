@@ -6,7 +6,9 @@
 # Environment given by CTest: KORRO (the binary, or a wrapper that runs it),
 # STUB_RECORDER (the stand-in program built from tests/stubs/recorder.c),
 # KORRO_SERVICE_HOST, TESTS_DIR. KORRO_PLATFORM=windows switches the stand-ins
-# and the search path to the wine layout (see the platform section below).
+# and the search path to the wine layout (see the platform section below);
+# KORRO_PLATFORM=qemu marks a Linux binary of another architecture run under
+# qemu-user, whose stand-ins are still native programs.
 
 # shellcheck disable=SC2034,SC2016,SC2119,SC2120 # variables for the test files; literal texts
 set -u
@@ -44,6 +46,10 @@ unset GIT_DIR GIT_WORK_TREE BASH_COMP_DEBUG_FILE KORRO_COMPLETION_DESCRIPTIONS \
 # directory holding them goes on WINEPATH (a Z:\ path) instead of PATH.
 
 is_windows() { [[ $PLATFORM == windows ]]; }
+
+# qemu-user runs vfork as a plain fork: a child's failed execve reaches korro
+# only as exit status 127, never as the error itself.
+exec_errors_reported() { [[ $PLATFORM != qemu ]]; }
 
 # File name of a stand-in program called NAME.
 stub_file_name() {
