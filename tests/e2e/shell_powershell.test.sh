@@ -83,11 +83,45 @@ add_case "active help is turned off for the request only" '=' '$null -eq $env:KO
 add_command "\$PSNativeCommandArgumentPassing = 'Legacy'"
 add_case "legacy argument passing still sends the empty word" 'after\n:4' 'korro before ' "$(r 'after ' after)"
 add_command "\$PSNativeCommandArgumentPassing = 'Standard'"
+
+add_case "quoting and escapes: the words PowerShell makes of them" 'x\n:4' \
+  "korro 'a b' \"a b\" a\` b \"completion\" --flag=value -x:'a b' " "$(r 'x ' x)"
+add_case "a quoted word before the current one" 'fish\n:4' 'korro "completion" f' "$(r 'fish ' fish)"
+add_case "cursor inside a word: the part before it, later words left out" 'build\n:4' 'korro bu‸ild x' \
+  "$(r 'build ' build)"
+
+# The program word as typed reaches the same program.
+mkdir -p "$WORK/my dir" "$HOME/bin"
+ln -s "$STANDIN_BIN/korro" "$WORK/my dir/korro"
+ln -s "$STANDIN_BIN/korro" "$HOME/bin/korro"
+add_case "program word: a path with a blank, quoted" 'x\n:4' "& '$WORK/my dir/korro' " "$(r 'x ' x)"
+add_case "program word: a path with a blank, escaped" 'x\n:4' "$WORK/my\` dir/korro " "$(r 'x ' x)"
+add_case "program word: a path from the home directory" 'x\n:4' '~/bin/korro ' "$(r 'x ' x)"
+add_command "Set-Alias k korro"
+add_command "Register-ArgumentCompleter -Native -CommandName k -ScriptBlock \${__korroCompleterBlock}"
+add_case "program word: an alias" 'x\n:4' 'k ' "$(r 'x ' x)"
+
+# Evaluated, each of these would create the file "ran". With one of them as
+# the program PowerShell asks no completer at all.
+for construct in '$(New-Item ran)' '"$(New-Item ran)"' '(New-Item ran)' '@(New-Item ran)' \
+  '"a$(New-Item ran)b"' '-x:$(New-Item ran)' 'a,(New-Item ran)'; do
+  add_canary_case "$construct in an earlier word" "korro $construct b"
+  add_canary_case "$construct in the current word" "korro b ${construct}x"
+  add_canary_case "$construct as the program word" "& $construct b"
+done
+add_canary_case "a word after the cursor" 'korro b‸ $(New-Item ran) x'
+# A program path may hold them too, and a ";" besides.
+for name in '$(New-Item ran)' '(New-Item ran)' '@(New-Item ran)' ';New-Item ran;'; do
+  mkdir -p "$WORK/progs/$name"
+  ln -s "$STANDIN_BIN/korro" "$WORK/progs/$name/korro"
+  add_canary_case "$name in the program path" "& '$WORK/progs/$name/korro' b"
+done
+
 add_command ". $SCRIPT_NODESC"
 add_case "--no-descriptions script" 'build\n:4' 'korro b' "$(r 'build ' build)"
 run_pwsh
 
-check_debug_log 'request: korro __complete deploy *""'
+check_debug_log "request: korro __complete 'deploy' ''"
 check_requests "\
 request <__complete> <b> active-help=0
 request <__complete> <> active-help=0
@@ -103,6 +137,32 @@ request <__complete> <--level=t> active-help=0
 request <__complete> <a> active-help=0
 request <__complete> <[a> active-help=0
 request <__complete> <before> <> active-help=0
+request <__complete> <a b> <a b> <a b> <completion> <--flag=value> <-x:a b> <> active-help=0
+request <__complete> <completion> <f> active-help=0
+request <__complete> <bu> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <\$(New-Item ran)> <b> active-help=0
+request <__complete> <b> <\$(New-Item ran)> <x> active-help=0
+request <__complete> <\"\$(New-Item ran)\"> <b> active-help=0
+request <__complete> <b> <\"\$(New-Item ran)\"> <x> active-help=0
+request <__complete> <(New-Item ran)> <b> active-help=0
+request <__complete> <b> <(New-Item ran)> <x> active-help=0
+request <__complete> <@(New-Item ran)> <b> active-help=0
+request <__complete> <b> <@(New-Item ran)> <x> active-help=0
+request <__complete> <\"a\$(New-Item ran)b\"> <b> active-help=0
+request <__complete> <b> <\"a\$(New-Item ran)b\"> <x> active-help=0
+request <__complete> <-x:\$(New-Item ran)> <b> active-help=0
+request <__complete> <b> <-x:\$(New-Item ran)> <x> active-help=0
+request <__complete> <a,(New-Item ran)> <b> active-help=0
+request <__complete> <b> <a,(New-Item ran)> <x> active-help=0
+request <__complete> <b> active-help=0
+request <__complete> <b> active-help=0
+request <__complete> <b> active-help=0
+request <__complete> <b> active-help=0
+request <__complete> <b> active-help=0
 request <__completeNoDesc> <b> active-help=0"
 
 finish

@@ -3,10 +3,30 @@
 #
 # Usage: pwsh -NoProfile -NonInteractive -File pwsh_driver.ps1 CASES. Each line
 # of CASES is NAME<TAB>ANSWER<TAB>LINE: STANDIN_ANSWER is set to ANSWER and
-# LINE completed with the cursor at its end. NAME "!" runs LINE as a command
+# LINE completed with the cursor at its end, or where LINE holds the mark "‸"
+# (which is taken out). NAME "!" runs LINE as a command
 # instead (loading a script, choosing the Tab function of PSReadLine); ANSWER
-# "=" prints what LINE, run as a command, gives.
+# "=" prints what LINE, run as a command, gives; ANSWER "ran?" completes LINE
+# with no answer from the stand-in and prints "ran" if that created the file
+# "ran" in the current directory (removing it), "nothing ran" otherwise.
 param([string]$Cases)
+
+function Complete-Line([string]$Line) {
+    $Cursor = $Line.IndexOf('‸')
+    if ($Cursor -lt 0) {
+        $Cursor = $Line.Length
+    }
+    $Line = $Line.Remove($Cursor, [int]($Cursor -lt $Line.Length))
+    try {
+        $Completion = TabExpansion2 -inputScript $Line -cursorColumn $Cursor
+        ($Completion.CompletionMatches | ForEach-Object {
+            "<$($_.CompletionText)|$($_.ListItemText)|$($_.ToolTip)|$($_.ResultType)>"
+        }) -join ''
+    } catch {
+        # What PSReadLine does with a completion that fails: nothing.
+        "refused: $($_.Exception.InnerException.Message)"
+    }
+}
 
 foreach ($Case in Get-Content -LiteralPath $Cases) {
     $Name, $Answer, $Line = $Case.Split("`t", 3)
@@ -18,15 +38,17 @@ foreach ($Case in Get-Content -LiteralPath $Cases) {
         "$Name`t$(Invoke-Expression $Line)"
         continue
     }
-    $env:STANDIN_ANSWER = $Answer
-    try {
-        $Completion = TabExpansion2 -inputScript $Line -cursorColumn $Line.Length
-        $Offered = ($Completion.CompletionMatches | ForEach-Object {
-                "<$($_.CompletionText)|$($_.ListItemText)|$($_.ToolTip)|$($_.ResultType)>"
-            }) -join ''
-    } catch {
-        # What PSReadLine does with a completion that fails: nothing.
-        $Offered = "refused: $($_.Exception.InnerException.Message)"
+    if ($Answer -eq 'ran?') {
+        $env:STANDIN_ANSWER = ''
+        $null = Complete-Line $Line
+        if (Test-Path -LiteralPath ran) {
+            Remove-Item -LiteralPath ran
+            "$Name`tran"
+        } else {
+            "$Name`tnothing ran"
+        }
+        continue
     }
-    "$Name`t$Offered"
+    $env:STANDIN_ANSWER = $Answer
+    "$Name`t$(Complete-Line $Line)"
 }

@@ -10,6 +10,40 @@ function __PROGIDENT_debug {
     }
 }
 
+# What a word of the command line means to the program, found without running
+# anything: a constant string gives its value, a parameter with an argument its
+# name and that argument's meaning; every other element (sub-expression,
+# variable, expandable string, ...) gives its text as typed.
+function __PROGIDENT_wordValue($Element) {
+    if ($Element -is [System.Management.Automation.Language.StringConstantExpressionAst]) {
+        return $Element.Value
+    }
+    if ($Element -is [System.Management.Automation.Language.CommandParameterAst] -and $Element.Argument) {
+        return "-$($Element.ParameterName):" + (__PROGIDENT_wordValue $Element.Argument)
+    }
+    $Element.Extent.Text
+}
+
+# The words of the command up to the cursor, the program first, taken from the
+# parsed command line: nothing in it is evaluated, so a TAB never runs code from
+# the line. A word under the cursor counts as typed up to the cursor; a cursor
+# after a blank adds an empty word.
+function __PROGIDENT_requestWords($CommandAst, $CursorPosition) {
+    $Elements = @($CommandAst.CommandElements | Where-Object { $_.Extent.StartOffset -lt $CursorPosition })
+    if ($Elements.Count -eq 0) {
+        return
+    }
+    [string[]]$Words = @($Elements | ForEach-Object { __PROGIDENT_wordValue $_ })
+    $Last = $Elements[-1].Extent
+    if ($Last.EndOffset -gt $CursorPosition) {
+        $Words[-1] = $Last.Text.Substring(0, $CursorPosition - $Last.StartOffset)
+    }
+    if ($Words.Count -eq 1 -or $Last.EndOffset -lt $CursorPosition) {
+        $Words += ''
+    }
+    $Words
+}
+
 filter __PROGIDENT_escapeStringWithSpecialChars {
     $_ -replace '\s|#|@|\$|;|,|''|\{|\}|\(|\)|"|`|\||<|>|&', '`$&'
 }
@@ -28,21 +62,14 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
     $DirFilterDirs = 16
     $DirKeepOrder = 32
 
-    # The command text up to the cursor. A cursor past the end of the command
-    # stands after a blank, which the command's extent leaves out.
-    $Command = $CommandAst.Extent.Text
-    $Cut = $CursorPosition - $CommandAst.Extent.StartOffset
-    if ($Command.Length -gt $Cut) {
-        $Command = $Command.Substring(0, $Cut)
-    } elseif ($Command.Length -lt $Cut) {
-        $Command += ' '
+    __PROGIDENT_debug "--- completing: <$($CommandAst.Extent.Text)> cursor $CursorPosition"
+    $Words = @(__PROGIDENT_requestWords $CommandAst $CursorPosition)
+    if ($Words.Count -lt 2) {
+        return
     }
-    __PROGIDENT_debug "--- completing: <$Command> cursor $CursorPosition"
-
-    # The first word as typed, so that aliases and paths reach the same program.
-    $Program, $Arguments = $Command.Split(' ', 2)
-    $Request = "$Program REQCMD $Arguments"
-    $Word = "$Arguments".Split(' ')[-1]
+    $Program = $Words[0]
+    [string[]]$Arguments = @($Words | Select-Object -Skip 1)
+    $Word = $Arguments[-1]
 
     # Of --flag=value the program completes the value; the results get the flag
     # part back in front.
@@ -51,24 +78,21 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
         $Flag, $Word = $Word.Split('=', 2)
         $FlagPrefix = "$Flag="
     } elseif ($Word -eq '') {
-        # The cursor follows a blank: ask for the completions of an empty word.
-        # Older argument passing drops a bare "" unless its quotes are escaped.
+        # Older argument passing drops an empty argument unless it is quoted.
         if ($PSVersionTable.PSVersion -lt [version]'7.2.0' -or
             ($PSVersionTable.PSVersion -lt [version]'7.3.0' -and
                 -not [ExperimentalFeature]::IsEnabled('PSNativeCommandArgumentPassing')) -or
             $PSNativeCommandArgumentPassing -eq 'Legacy') {
-            $Request += ' `"`"'
-        } else {
-            $Request += ' ""'
+            $Arguments[-1] = '""'
         }
     }
-    __PROGIDENT_debug "request: $Request"
+    __PROGIDENT_debug "request: $Program REQCMD $(($Arguments | ForEach-Object { "'$($_ -replace "'", "''")'" }) -join ' ')"
 
     # PowerShell cannot show active help: tell the program to leave it out.
     $SavedActiveHelp = $env:ACTIVEHELPVAR
     $env:ACTIVEHELPVAR = 0
     try {
-        [string[]]$Answer = @(Invoke-Expression "$Request 2>`$null")
+        [string[]]$Answer = @(& $Program REQCMD @Arguments 2>$null)
     } catch {
         [string[]]$Answer = @()
     } finally {
