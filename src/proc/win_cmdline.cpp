@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "proc/win_lookup.hpp"
+
 namespace proc::win {
 namespace {
 
@@ -124,6 +126,7 @@ std::string commandLine(std::string_view program, const std::vector<std::string>
 }
 
 bool isBatchFile(std::string_view path) {
+  path = withoutTrailingDotsAndBlanks(path);
   return endsWithIgnoringCase(path, ".bat") || endsWithIgnoringCase(path, ".cmd");
 }
 

@@ -21,12 +21,16 @@ std::string commandLine(std::string_view program, const std::vector<std::string>
 std::vector<std::string> splitCommandLine(std::string_view line);
 
 // A .bat or .cmd file: Windows runs it through cmd.exe, which reads the command
-// line again with rules of its own.
+// line again with rules of its own. Dots and blanks at the end are ignored, as
+// Windows ignores them when it opens the file.
 bool isBatchFile(std::string_view path);
 
 // The first of `args` that cmd.exe could read as more than text even inside
 // double quotes (a quote, '%', '!', a line break, NUL); nullopt when all are safe.
 std::optional<std::string> unsafeBatchArgument(const std::vector<std::string>& args);
+
+// The longest command line cmd.exe reads, in UTF-16 units.
+inline constexpr size_t kCmdLineLimit = 8191;
 
 // The command line for cmd.exe that runs `batchPath` with `args`: every
 // argument in double quotes, with no AutoRun commands and no delayed expansion.

@@ -22,10 +22,12 @@ bool hasExtension(std::string_view path) {
 // The file that `base` names, as is or with one of the extensions.
 std::optional<std::string> matchBase(const std::string& base, const std::vector<std::string>& exts,
                                      const FileSystem& fs) {
-  if ((exts.empty() || hasExtension(base)) && fs.isFile(base)) return base;
+  if ((exts.empty() || hasExtension(base)) && fs.isFile(base)) {
+    return std::string(withoutTrailingDotsAndBlanks(base));
+  }
   for (const std::string& ext : exts) {
     std::string candidate = base + ext;
-    if (fs.isFile(candidate)) return candidate;
+    if (fs.isFile(candidate)) return std::string(withoutTrailingDotsAndBlanks(candidate));
   }
   return std::nullopt;
 }
@@ -91,6 +93,13 @@ std::string joinPath(std::string_view dir, std::string_view name) {
   if (!path.empty() && !isSeparator(path.back()) && path.back() != ':') path += '\\';
   path += name;
   return path;
+}
+
+std::string_view withoutTrailingDotsAndBlanks(std::string_view path) {
+  size_t nameStart = path.find_last_of(":\\/") + 1;  // 0 when there is none
+  size_t last = path.find_last_not_of(". ");
+  if (last == std::string_view::npos || last < nameStart) return path;
+  return path.substr(0, last + 1);
 }
 
 base::Result<std::string> findProgram(const std::string& name, const base::Environment& env,

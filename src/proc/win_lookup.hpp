@@ -31,13 +31,21 @@ std::vector<std::string> splitPathList(std::string_view list);
 // A drive-rooted path ("C:\", "C:/") or a UNC path ("\\server", "//server").
 bool isAbsolutePath(std::string_view path);
 
-// `dir` and `name` with one separator between them.
+// `dir` and `name` with one separator between them; none after a bare drive
+// ("D:"), which stands for that drive's current directory, not its root.
 std::string joinPath(std::string_view dir, std::string_view name);
+
+// `path` without the dots and blanks that end its last component: Windows drops
+// them when it opens a file, so "ssh.bat." and "ssh.bat " open ssh.bat. A
+// component made only of dots and blanks is left as it is.
+std::string_view withoutTrailingDotsAndBlanks(std::string_view path);
 
 // The file to start for program `name`, found in the current directory and on
 // PATH as Windows would; a match in the current directory (or through a
-// relative PATH entry) is refused rather than run. Errors are the "exec: ..."
-// texts the user sees.
+// relative PATH entry) is refused rather than run. The path returned names the
+// file as Windows opens it (see withoutTrailingDotsAndBlanks), so that what it
+// is, a batch file or not, can be told from its name. Errors are the
+// "exec: ..." texts the user sees.
 base::Result<std::string> findProgram(const std::string& name, const base::Environment& env,
                                       const FileSystem& fs);
 

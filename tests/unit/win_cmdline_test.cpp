@@ -47,9 +47,14 @@ TEST(BatchFileTest, RecognisedByExtensionInAnyCase) {
   EXPECT_TRUE(proc::win::isBatchFile(R"(C:\bin\ssh.bat)"));
   EXPECT_TRUE(proc::win::isBatchFile(R"(C:\bin\SSH.CMD)"));
   EXPECT_TRUE(proc::win::isBatchFile("x.Bat"));
+  // Windows opens ssh.bat for these names.
+  EXPECT_TRUE(proc::win::isBatchFile(R"(C:\bin\ssh.bat.)"));
+  EXPECT_TRUE(proc::win::isBatchFile(R"(C:\bin\ssh.BAT )"));
+  EXPECT_TRUE(proc::win::isBatchFile(R"(C:\bin\ssh.cmd. .)"));
   EXPECT_FALSE(proc::win::isBatchFile(R"(C:\bin\ssh.exe)"));
   EXPECT_FALSE(proc::win::isBatchFile(R"(C:\bat\ssh)"));
   EXPECT_FALSE(proc::win::isBatchFile("bat"));
+  EXPECT_FALSE(proc::win::isBatchFile(R"(C:\x.bat\ssh.)"));
 }
 
 TEST(BatchFileTest, RefusesWhatCmdWouldStillInterpret) {

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/env.hpp"
@@ -14,8 +16,10 @@ namespace {
 
 using proc::win::findProgram;
 
-// Files by absolute path, compared without regard to case like NTFS; relative
-// paths are taken from the current directory C:\work.
+// Files by absolute path, compared without regard to case like NTFS, with the
+// dots and blanks at the end of a name dropped as Windows drops them. Relative
+// paths are taken from the current directory C:\work; "D:name" from drive D's
+// own current directory, D:\cwd.
 class FakeFileSystem : public proc::win::FileSystem {
  public:
   explicit FakeFileSystem(std::vector<std::string> files) {
@@ -32,9 +36,14 @@ class FakeFileSystem : public proc::win::FileSystem {
       if (c == '/') c = '\\';
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
+    while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.pop_back();
     if (path.rfind(".\\", 0) == 0) path.erase(0, 2);
-    if (!proc::win::isAbsolutePath(path)) path = "c:\\work\\" + path;
-    return path;
+    if (proc::win::isAbsolutePath(path)) return path;
+    if (path.size() >= 2 && path[1] == ':') {
+      std::string drive = path.substr(0, 2);
+      return (drive == "c:" ? "c:\\work\\" : drive + "\\cwd\\") + path.substr(2);
+    }
+    return "c:\\work\\" + path;
   }
   std::set<std::string> files_;
 };
@@ -141,7 +150,29 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"unc_entry_is_absolute",
                    {"\\\\server\\tools\\ssh.exe"},
                    {{"PATH", "\\\\server\\tools"}},
-                   "\\\\server\\tools\\ssh.exe"}),
+                   "\\\\server\\tools\\ssh.exe"},
+        // "D:" is drive D's current directory, so its root is not searched, and
+        // what is found there is found through a relative entry.
+        LookupCase{
+            "bare_drive_entry_is_not_the_drive_root", {"D:\\ssh.exe"}, {{"PATH", "D:"}}, kNotFound},
+        LookupCase{"bare_drive_entry_is_relative",
+                   {"D:\\cwd\\ssh.exe", "C:\\a\\ssh.exe"},
+                   {{"PATH", "D:;C:\\a"}},
+                   kRefused},
+        LookupCase{"dot_in_directory_name_is_no_extension",
+                   {"C:\\tools.d\\ssh", "C:\\tools.d\\ssh.exe"},
+                   {{"PATH", "C:\\tools.d"}},
+                   "C:\\tools.d\\ssh.exe"},
+        // Windows opens ssh.bat for "ssh.bat." or "ssh.bat "; the path found
+        // must say so, or the file would not be known as a batch file.
+        LookupCase{"pathext_trailing_dot_gives_the_file_opened",
+                   {"C:\\a\\ssh.bat"},
+                   {{"PATH", "C:\\a"}, {"PATHEXT", ".BAT."}},
+                   "C:\\a\\ssh.bat"},
+        LookupCase{"pathext_trailing_blanks_and_dots_give_the_file_opened",
+                   {"C:\\a\\ssh.cmd"},
+                   {{"PATH", "C:\\a"}, {"PATHEXT", ".exe;.CMD .;"}},
+                   "C:\\a\\ssh.cmd"}),
     [](const testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
 
 TEST(PathExtensionsTest, FromPathext) {
@@ -162,6 +193,24 @@ TEST(SplitPathListTest, QuotesProtectSemicolonsAndAreRemoved) {
   EXPECT_EQ(splitPathList("\"C:\\x;y\";z"), (V{"C:\\x;y", "z"}));
   EXPECT_EQ(splitPathList("C:\\Pro\"gram Fi\"les"), (V{"C:\\Program Files"}));
   EXPECT_EQ(splitPathList("\"unclosed;still one"), (V{"unclosed;still one"}));
+}
+
+TEST(WithoutTrailingDotsAndBlanksTest, OnlyTheLastComponent) {
+  using proc::win::withoutTrailingDotsAndBlanks;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"C:\\a\\ssh.bat", "C:\\a\\ssh.bat"},
+      {"C:\\a\\ssh.bat.", "C:\\a\\ssh.bat"},
+      {"C:\\a\\ssh.bat . .", "C:\\a\\ssh.bat"},
+      {"ssh.", "ssh"},
+      {"C:\\a.\\ssh", "C:\\a.\\ssh"},  // a directory's dots are not the name's
+      {"C:\\a\\..", "C:\\a\\.."},      // nothing left of the name: unchanged
+      {"C:\\a\\ . ", "C:\\a\\ . "},
+      {"D:.", "D:."},
+      {"", ""},
+  };
+  for (const auto& [path, expected] : cases) {
+    EXPECT_EQ(withoutTrailingDotsAndBlanks(path), expected) << path;
+  }
 }
 
 TEST(IsAbsolutePathTest, DriveRootOrUnc) {
