@@ -25,16 +25,33 @@ set(KORRO_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated/install")
 set(KORRO_PACKAGING_DIR "${CMAKE_CURRENT_LIST_DIR}/../packaging")
 cmake_path(NORMAL_PATH KORRO_PACKAGING_DIR)
 
-# A cross-compiled korro cannot run on the build machine, so its scripts come
-# from a korro built for the build machine (the scripts are the same).
+# Make creates no output directory for a custom command; Ninja does.
+file(MAKE_DIRECTORY "${KORRO_GENERATED_DIR}")
+
+# A cross-compiled korro cannot run on the build machine, so its scripts and
+# manual page come from programs built for the build machine, with the same
+# service host (the output is the same).
 if(CMAKE_CROSSCOMPILING)
   set(KORRO_HOST_KORRO "" CACHE FILEPATH
       "A korro built for the build machine; writes the completion scripts of a cross build")
+  set(KORRO_HOST_GENMAN "" CACHE FILEPATH
+      "A korro_genman built for the build machine; writes the manual page of a cross build \
+(default: the one beside KORRO_HOST_KORRO)")
   set(korro_script_writer "${KORRO_HOST_KORRO}")
   set(korro_script_writer_target "${KORRO_HOST_KORRO}")
+  set(korro_man_writer "${KORRO_HOST_GENMAN}")
+  if(NOT korro_man_writer AND KORRO_HOST_KORRO)
+    get_filename_component(host_dir "${KORRO_HOST_KORRO}" DIRECTORY)
+    if(EXISTS "${host_dir}/korro_genman")
+      set(korro_man_writer "${host_dir}/korro_genman")
+    endif()
+  endif()
+  set(korro_man_writer_target "${korro_man_writer}")
 else()
   set(korro_script_writer "$<TARGET_FILE:korro>")
   set(korro_script_writer_target korro)
+  set(korro_man_writer "$<TARGET_FILE:korro_genman>")
+  set(korro_man_writer_target korro_genman)
 endif()
 
 # Runs PROGRAM with ARGS at build time; its standard output becomes OUTPUT.
@@ -85,17 +102,22 @@ if(NOT CMAKE_CROSSCOMPILING)
   add_executable(korro_genman tools/genman.cpp)
   target_link_libraries(korro_genman PRIVATE korro_cmd)
   target_compile_definitions(korro_genman PRIVATE KORRO_VERSION="${PROJECT_VERSION}")
+endif()
+if(NOT WIN32 AND korro_man_writer)
   set(output "${KORRO_GENERATED_DIR}/korro.1")
-  korro_capture_output("${output}" "$<TARGET_FILE:korro_genman>" korro_genman "")
+  korro_capture_output("${output}" "${korro_man_writer}" "${korro_man_writer_target}" "")
   list(APPEND korro_install_outputs "${output}")
   install(FILES "${output}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+elseif(NOT WIN32)
+  message(STATUS "KORRO_HOST_GENMAN is not set: the manual page is left out of the install")
 endif()
 
 add_custom_target(korro_install_files ALL DEPENDS ${korro_install_outputs})
 
 if(WIN32)
   install(TARGETS korro RUNTIME DESTINATION .)
-  install(FILES "${KORRO_PACKAGING_DIR}/windows/README.txt" DESTINATION .)
+  install(FILES "${KORRO_PACKAGING_DIR}/windows/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
+          DESTINATION .)
 else()
   install(TARGETS korro RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
@@ -116,7 +138,23 @@ It completes its command lines in bash, zsh, fish and PowerShell.")
 set(CPACK_STRIP_FILES TRUE)
 # Read by the layout script, which runs inside CPack.
 set(CPACK_KORRO_PACKAGING_DIR "${KORRO_PACKAGING_DIR}")
+set(CPACK_KORRO_STATIC "${KORRO_STATIC}")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackageLayout.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackageZip.cmake")
+
+# Debian's and RPM's names for the target machine.
+set(korro_deb_arch "")
+set(korro_rpm_arch "")
+if(CMAKE_CROSSCOMPILING)
+  set(korro_rpm_arch "${CMAKE_SYSTEM_PROCESSOR}")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(korro_deb_arch arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(korro_deb_arch amd64)
+  else()
+    set(korro_deb_arch "${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -129,12 +167,48 @@ else()
   endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  if(korro_deb_arch)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${korro_deb_arch}")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORRO_PACKAGE_MAINTAINER}")
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A static korro needs no shared library (and dpkg-shlibdeps cannot read a
+  # cross-built one).
+  if(KORRO_STATIC)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS openssh-client)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS git)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+
+  # The .rpm for Fedora and its relatives: the same files and dependencies.
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  if(korro_rpm_arch)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE "${korro_rpm_arch}")
+  endif()
+  set(CPACK_RPM_PACKAGE_RELEASE 1)
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
+  set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_RPM_PACKAGE_REQUIRES openssh-clients)
+  set(CPACK_RPM_COMPRESSION_TYPE xz)
+  # Directories that belong to the system or to the shells' packages.
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+      /usr/share/man /usr/share/man/man1 /usr/share/bash-completion
+      /usr/share/bash-completion/completions /usr/share/zsh /usr/share/zsh/site-functions
+      /usr/share/fish /usr/share/fish/vendor_completions.d)
+  # CPack has no variable for weak dependencies yet; the preamble takes the tag.
+  # The rest makes the package depend on nothing but its files and
+  # SOURCE_DATE_EPOCH: no build host or time, no build-id links.
+  string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
+         "Recommends: git"
+         "%define _build_id_links none"
+         "%define _buildhost reproducible"
+         "%define source_date_epoch_from_changelog 0"
+         "%define use_source_date_epoch_as_buildtime 1"
+         "%define clamp_mtime_to_source_date_epoch 1")
 endif()
 include(CPack)

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build-windows}
 cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64.toolchain.cmake \
-  -DKORRO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DKORRO_WERROR=ON -DKORRO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build=$(cd "$build" && pwd)
 prefix=$build/wineprefix
 

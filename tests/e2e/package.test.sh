@@ -48,14 +48,19 @@ maintainer=$(dpkg-deb --field "$DEB" Maintainer)
 
 begin_case "dpkg-deb --contents: the files in Debian's places"
 dpkg-deb --contents "$DEB" | awk '$1 !~ /^d/ {print $1, $6}' | sort -k2 >"$CASE_DIR/files"
-compare_file "package files" "$CASE_DIR/files" <<'EOF'
+# A static korro comes with lintian's override for static programs.
+OVERRIDES=
+if file -L "$KORRO" | grep -q 'statically linked'; then
+  OVERRIDES="-rw-r--r-- ./usr/share/lintian/overrides/korro$NL"
+fi
+compare_file "package files" "$CASE_DIR/files" <<EOF
 -rwxr-xr-x ./usr/bin/korro
 -rw-r--r-- ./usr/share/bash-completion/completions/korro
 -rw-r--r-- ./usr/share/doc/korro/changelog.gz
 -rw-r--r-- ./usr/share/doc/korro/copyright
 -rw-r--r-- ./usr/share/fish/vendor_completions.d/korro.fish
 -rw-r--r-- ./usr/share/korro/korro.ps1
--rw-r--r-- ./usr/share/man/man1/korro.1.gz
+${OVERRIDES}-rw-r--r-- ./usr/share/man/man1/korro.1.gz
 -rw-r--r-- ./usr/share/zsh/vendor-completions/_korro
 EOF
 
@@ -70,6 +75,15 @@ cmp -s "$OUT" "$UNPACKED/usr/share/zsh/vendor-completions/_korro" ||
   fail "the packaged zsh script is not what the packaged korro writes"
 gzip -dc "$UNPACKED/usr/share/man/man1/korro.1.gz" | grep -q '^\.SH ENVIRONMENT' ||
   fail "the packaged man page does not unzip to a page"
+
+begin_case "the copyright file names the MIT (Expat) license with its text"
+COPYRIGHT=$UNPACKED/usr/share/doc/korro/copyright
+head -n 1 "$COPYRIGHT" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'Copyright: [0-9]* Korro maintainers' "$COPYRIGHT" || fail "no Korro maintainers copyright"
+[[ $(grep -c '^License: Expat$' "$COPYRIGHT") == 2 ]] || fail "Files: * is not under the Expat license"
+grep -q 'Permission is hereby granted, free of charge' "$COPYRIGHT" || fail "the license text is missing"
 
 begin_case "lintian reports no errors"
 lintian --tag-display-limit 0 "$DEB" >"$CASE_DIR/lintian" 2>&1
