@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Start-up cost of korro next to the cheapest programs that do the same work,
-# measured side by side with hyperfine, plus peak memory, binary size and the
-# in-process hot paths (Google Benchmark).
+# Start-up cost of the korro that ships next to the cheapest programs that do
+# the same work, measured side by side with hyperfine, plus peak memory, binary
+# size and the in-process hot paths (Google Benchmark).
 #
 #   bench/run.sh            full run (a few minutes)
 #   bench/run.sh --quick    a few runs of everything: checks that the bench works
 #   bench/run.sh --readme   full run, then writes the table into README.md
 #
+# Two korro binaries are measured: /usr/bin/korro from the .deb that
+# scripts/build-package.sh makes, and the korro of a plain from-source build
+# (no build type, no options). The bench's own Release build makes only the
+# floors and the hot-path benchmark.
+#
 # Figures are printed, never asserted: shared machines are noisy. BENCH_BUILD_DIR
-# overrides the build directory (default build-bench).
+# overrides the build directory (default build-bench); the two korro builds go
+# next to it, with the suffixes -deb and -source.
 # shellcheck disable=SC2016 # back-quotes in single quotes are Markdown, not commands
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,19 +31,36 @@ for arg in "$@"; do
 done
 
 build=${BENCH_BUILD_DIR:-$root/build-bench}
-host=korro.dev
+host=korro.dev # korro's default service host, which both builds keep
 remotes=50
-
-# The static link is the default of a Linux Release build; named here so that a
-# build directory configured earlier with another type gets it too.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRO_STATIC=ON -DKORRO_BENCH=ON \
-  -DKORRO_TESTS=OFF -DKORRO_SERVICE_HOST=$host >/dev/null
-cmake --build "$build"
-korro=$build/korro
-floor=$build/bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# --- builds -------------------------------------------------------------------
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRO_BENCH=ON -DKORRO_TESTS=OFF \
+  >/dev/null
+cmake --build "$build"
+floor=$build/bench
+
+# The package as it ships, for korro's default service host; the script prints
+# the .deb's path last.
+env -u KORRO_SERVICE_HOST scripts/build-package.sh deb "$build-deb" | tee "$work/package.out"
+dpkg-deb -x "$(tail -n 1 "$work/package.out")" "$work/deb"
+
+# What `cmake -S . -B DIR && cmake --build DIR` gives: a fresh cache, so that no
+# setting from an earlier configure survives, and no compiler flags from here.
+rm -f "$build-source/CMakeCache.txt"
+(
+  unset CFLAGS CXXFLAGS LDFLAGS
+  cmake -S . -B "$build-source" >/dev/null
+  cmake --build "$build-source" --parallel "$(nproc)"
+)
+
+# The binaries by key, with the names the table gives them.
+declare -A korro=([deb]=$work/deb/usr/bin/korro [source]=$build-source/korro)
+declare -A label=([deb]='.deb' [source]='from source')
+binaries=(deb source)
 
 # --- fixtures -----------------------------------------------------------------
 # The no-op ssh comes first on PATH; git reads no user or system configuration.
@@ -104,18 +127,23 @@ time_group() {
   done
 }
 
-time_group start "${fast[@]}" -- \
-  "$floor/floor_print" \
-  "$korro --help" \
-  "$korro __complete ''" \
-  "$korro __complete completion zsh -" \
-  "$floor/floor_spawn ssh git@$host build acme/web" \
-  "$korro build acme/web"
+# Each group times the floor first, then each binary's commands in turn.
+commands() {
+  local key args
+  for key in "${binaries[@]}"; do
+    for args in "$@"; do printf '%s\n' "${korro[$key]}${args:+ $args}"; done
+  done
+}
+mapfile -t print_group < <(commands --help "__complete ''" "__complete completion zsh -")
+time_group print "${fast[@]}" -- "$floor/floor_print" "${print_group[@]}"
+mapfile -t spawn_group < <(commands "build acme/web")
+time_group spawn "${fast[@]}" -- "$floor/floor_spawn ssh git@$host build acme/web" "${spawn_group[@]}"
+mapfile -t detect_group < <(commands build)
 for match in 1 "$remotes"; do
   options=("${detect1[@]}")
   ((match == 1)) || options=("${detect50[@]}")
   (cd "$work/repo$match" && time_group "detect$match" "${options[@]}" -- \
-    "$work/queries$match.sh" "$korro build")
+    "$work/queries$match.sh" "${detect_group[@]}")
 done
 
 # The median over the rounds of column `col` (hyperfine CSV: 4 median, 5 user,
@@ -127,61 +155,83 @@ round_median() {
     sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
 }
 
-# --- memory and size ----------------------------------------------------------
-# Median peak resident set size (KiB) of a command run `rss_samples` times.
+# --- memory -------------------------------------------------------------------
+# Median peak resident set size (KiB) of a command run `rss_samples` times. The
+# meter takes a path: it does not search PATH.
 peak_rss() {
   local i
   for ((i = 0; i < rss_samples; i++)); do "$floor/maxrss" "$@"; done |
     sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
-strip -o "$work/korro.stripped" "$korro"
-strip -o "$work/print.stripped" "$floor/floor_print"
-size_korro=$(stat -c %s "$work/korro.stripped")
-size_print=$(stat -c %s "$work/print.stripped")
-
 # --- the table ----------------------------------------------------------------
 rows=()
-# ratio_row <measure> <korro> <floor> <unit> <floor name> <target ratio> [<CPU ratio>]
+# ratio_row <measure> <binary> <korro> <floor> <unit> <floor name> <target ratio> [<CPU ratio>]
 ratio_row() {
-  rows+=("$(awk -v m="$1" -v k="$2" -v f="$3" -v u="$4" -v fn="$5" -v t="$6" -v cpu="${7:--}" '
-    BEGIN { r = k / f
-      printf "| %s | %s %s | %s %s (%s) | %.2fx | %s | <= %sx: %s |", m, k, u, f, u, fn, r, cpu, t,
-        (r <= t ? "met" : "missed") }')")
+  rows+=("$(awk -v m="$1" -v b="$2" -v k="$3" -v f="$4" -v u="$5" -v fn="$6" -v t="$7" \
+    -v cpu="${8:--}" 'BEGIN { r = k / f
+      printf "| %s | %s | %s %s | %s %s (%s) | %.2fx | %s | <= %sx: %s |", m, b, k, u, f, u, fn, r,
+        cpu, t, (r <= t ? "met" : "missed") }')")
 }
 
-# time_row <measure> <group> <korro's index> <floor's index> <floor name> <target ratio>
-time_row() {
-  local cpu
-  cpu=$(awk -v k="$(round_median "$2" "$3" 5+6)" -v f="$(round_median "$2" "$4" 5+6)" \
-    'BEGIN { printf "%.2fx", k / f }')
-  ratio_row "$1" "$(round_median "$2" "$3" 4)" "$(round_median "$2" "$4" 4)" ms "$5" "$6" "$cpu"
+# time_rows <measure> <group> <offset> <per> <floor name> <target ratio>: one row
+# per binary. The floor is command 1 of the group; then each binary has `per`
+# commands, and the measured one is number `offset` (from 0) among them.
+time_rows() {
+  local measure=$1 group=$2 offset=$3 per=$4 floor_name=$5 target=$6 i n cpu
+  for i in "${!binaries[@]}"; do
+    n=$((offset + i * per + 2))
+    cpu=$(awk -v k="$(round_median "$group" "$n" 5+6)" -v f="$(round_median "$group" 1 5+6)" \
+      'BEGIN { printf "%.2fx", k / f }')
+    ratio_row "$measure" "${label[${binaries[i]}]}" "$(round_median "$group" "$n" 4)" \
+      "$(round_median "$group" 1 4)" ms "$floor_name" "$target" "$cpu"
+  done
+}
+
+# rss_rows <measure> <floor KiB> <floor name> <korro's arguments...>
+rss_rows() {
+  local measure=$1 floor_rss=$2 floor_name=$3 key && shift 3
+  for key in "${binaries[@]}"; do
+    ratio_row "$measure" "${label[$key]}" "$(peak_rss "${korro[$key]}" "$@")" "$floor_rss" KiB \
+      "$floor_name" 1.5
+  done
 }
 
 printer="static printer"
 spawner="spawner running the no-op ssh"
-time_row '`korro --help`' start 2 1 "$printer" 1.3
-time_row '`korro __complete ""`' start 3 1 "$printer" 1.3
-time_row '`korro __complete completion zsh -`' start 4 1 "$printer" 1.3
-time_row '`korro build acme/web`, no-op ssh' start 6 5 "$spawner" 1.2
+time_rows '`korro --help`' print 0 3 "$printer" 1.3
+time_rows '`korro __complete ""`' print 1 3 "$printer" 1.3
+time_rows '`korro __complete completion zsh -`' print 2 3 "$printer" 1.3
+time_rows '`korro build acme/web`, no-op ssh' spawn 0 1 "$spawner" 1.2
 for match in 1 "$remotes"; do
-  time_row "\`korro build\`, detected: match is remote $match of $remotes" "detect$match" 2 1 \
+  time_rows "\`korro build\`, detected: match is remote $match of $remotes" "detect$match" 0 1 \
     "the same $((match + 3)) git queries and ssh in /bin/sh" 1.05
 done
+
 print_rss=$(peak_rss "$floor/floor_print")
 spawn_rss=$(peak_rss "$floor/floor_spawn" ssh git@$host build acme/web)
-ratio_row 'peak RSS, `korro --help`' "$(peak_rss "$korro" --help)" "$print_rss" KiB "$printer" 1.5
-ratio_row 'peak RSS, `korro __complete ""`' "$(peak_rss "$korro" __complete '')" "$print_rss" KiB \
-  "$printer" 1.5
-ratio_row 'peak RSS, `korro build acme/web`' "$(peak_rss "$korro" build acme/web)" "$spawn_rss" \
-  KiB "$spawner" 1.5
-rows+=("$(awk -v k="$size_korro" -v p="$size_print" 'BEGIN {
-  printf "| stripped binary size | %d bytes | %d bytes (%s) | %.2fx | - | <= 1 MiB: %s |",
-    k, p, "static printer", k / p, (k <= 1048576 ? "met" : "missed") }')")
+rss_rows 'peak RSS, `korro --help`' "$print_rss" "$printer" --help
+rss_rows 'peak RSS, `korro __complete ""`' "$print_rss" "$printer" __complete ''
+rss_rows 'peak RSS, `korro build acme/web`' "$spawn_rss" "$spawner" build acme/web
+# The meter measuring itself: one meter runs another, which runs an empty
+# program. Its pages are under every other figure, so they must stay below the floor's.
+rows+=("$(awk -v k="$(peak_rss "$floor/maxrss" "$floor/empty")" -v f="$print_rss" 'BEGIN {
+  printf "| peak RSS, the meter itself, running an empty program | - | %d KiB | %d KiB (%s) | %.2fx | - | below the floor: %s |",
+    k, f, "static printer", k / f, (k < f ? "met" : "missed") }')")
+
+strip -o "$work/print.stripped" "$floor/floor_print"
+size_print=$(stat -c %s "$work/print.stripped")
+for key in "${binaries[@]}"; do
+  strip -o "$work/korro.stripped" "${korro[$key]}"
+  rows+=("$(awk -v b="${label[$key]}" -v k="$(stat -c %s "$work/korro.stripped")" \
+    -v p="$size_print" 'BEGIN {
+    printf "| stripped binary size | %s | %d bytes | %d bytes (%s) | %.2fx | - | <= 1 MiB: %s |",
+      b, k, p, "static printer", k / p, (k <= 1048576 ? "met" : "missed") }')")
+done
 
 table() {
-  echo "| Measure | korro (median) | Floor (median) | Ratio | CPU time ratio | Target |"
-  echo "|---|---|---|---|---|---|"
+  echo "| Measure | Binary | korro (median) | Floor (median) | Ratio | CPU time ratio | Target |"
+  echo "|---|---|---|---|---|---|---|"
   printf '%s\n' "${rows[@]}"
 }
 
@@ -225,7 +275,15 @@ if $readme; then
 
 korro runs on every TAB press and in front of every ssh session, so its own cost
 should vanish next to the cheapest programs doing the same work. `bench/run.sh`
-builds a Release korro and measures it with hyperfine against these floors:
+measures the korro that ships, in two builds, named so in the table:
+
+- `.deb`: `/usr/bin/korro` taken out of the package that
+  `scripts/build-package.sh deb` makes (Release, Debian's hardening flags,
+  stripped);
+- `from source`: the korro of a plain `cmake -S . -B DIR && cmake --build DIR`,
+  with no build type and no options (Release, as that is the default).
+
+The targets apply to both. The floors they are compared with:
 
 - a static C program that prints one line (`bench/floor/print.c`), and one that
   starts a child with vfork and waits for it (`bench/floor/spawn.c`);
@@ -238,8 +296,16 @@ ssh is a static C program that exits 0, first on PATH. Times are medians over
 rounds (hyperfine runs one command after the other; rounds keep a change of load
 from landing on one side only). The CPU time ratio compares user plus system
 time, children included, which a busy machine disturbs less than the wall clock.
-Peak RSS is read with wait4 (`bench/floor/maxrss.c`). To reproduce and rewrite
-this section:
+
+Peak RSS is what wait4 reports for the child (`bench/floor/maxrss.c`). A child's
+peak counts the pages it held before execve, which come from the program that
+started it, so the meter is a static program without libc whose own figure is
+shown in the table. The kernel counts resident pages per CPU and adds them to
+the total that wait4 reads in batches of 32 or more, so a figure may fall short
+by up to 31 pages (124 KiB) for each kind of page (file, anonymous) and CPU; the
+figure of 0 KiB means less than a batch.
+
+To reproduce and rewrite this section:
 
 ```sh
 bench/run.sh --readme   # --quick: a few runs of each, as CI does; figures are never checked
@@ -251,7 +317,7 @@ EOF
 
 What keeps korro at the floor:
 
-- Linux Release builds link statically (`KORRO_STATIC`, on by default there): a
+- Linux Release builds, the default, link statically (`KORRO_STATIC`): a
   dynamically linked korro spends about 1.8 million instructions per start in
   the loader and libstdc++'s relocations; the static one runs about 0.1 million
   in all, 0.04 million of them glibc's own start-up (callgrind, `korro --help`).
