@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build-arm64}
 cmake -S . -B "$build" -G Ninja --toolchain cmake/aarch64-linux-gnu.toolchain.cmake \
-  -DKORRO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DKORRO_WERROR=ON -DKORRO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2
