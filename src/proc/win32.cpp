@@ -103,8 +103,15 @@ base::Result<Launch> batchLaunch(const std::string& program, const std::string& 
                        " is a batch file and the argument " + base::quote(*bad) +
                        " cannot be passed to it safely");
   }
-  return Launch{path, systemDirectory() + L"\\cmd.exe",
-                base::toWide(win::batchCommandLine(path, args))};
+  std::wstring line = base::toWide(win::batchCommandLine(path, args));
+  // cmd.exe runs nothing at all from a longer line, and still exits with 0.
+  if (line.size() > win::kCmdLineLimit) {
+    return base::Error("exec: " + base::quote(program) + ": " + path +
+                       " is a batch file and its command line would be " +
+                       std::to_string(line.size()) + " characters long, more than the " +
+                       std::to_string(win::kCmdLineLimit) + " cmd.exe accepts");
+  }
+  return Launch{path, systemDirectory() + L"\\cmd.exe", std::move(line)};
 }
 
 base::Result<Launch> prepare(const std::string& program, const std::vector<std::string>& args) {
@@ -126,8 +133,45 @@ struct StdHandles {
   HANDLE err;
 };
 
+// A job that ends all its processes when its last handle is closed. Only this
+// program holds a handle, so however it ends, killed included, the child and
+// anything the child started end with it. Empty when the system refuses one.
+Handle killOnCloseJob() {
+  Handle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job.get()) return Handle();
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                               sizeof limits)) {
+    return Handle();
+  }
+  return job;
+}
+
+// A started child and the job that holds it (empty when it runs without one).
+struct Child {
+  Handle process;
+  Handle job;
+};
+
+// The child starts suspended so that it joins the job before it can start
+// anything of its own. When it cannot join (this program already runs in a job
+// that allows no nested one, as before Windows 8), it runs without the job:
+// ssh must run even where it cannot be tied to this program's lifetime.
+// Returns the error code of a failed resume, 0 on success.
+DWORD joinJobAndResume(Child& child, HANDLE thread) {
+  child.job = killOnCloseJob();
+  if (child.job.get() && !AssignProcessToJobObject(child.job.get(), child.process.get())) {
+    child.job.reset();
+  }
+  if (ResumeThread(thread) != static_cast<DWORD>(-1)) return 0;
+  DWORD code = GetLastError();
+  TerminateProcess(child.process.get(), 1);
+  return code;
+}
+
 // The three handles are inherited; everything else this program opens is not.
-base::Result<Handle> start(const Launch& launch, const StdHandles& handles) {
+base::Result<Child> start(const Launch& launch, const StdHandles& handles) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -136,18 +180,23 @@ base::Result<Handle> start(const Launch& launch, const StdHandles& handles) {
   si.hStdError = handles.err;
   PROCESS_INFORMATION pi{};
   std::wstring commandLine = launch.commandLine;  // CreateProcessW may write to it
-  if (!CreateProcessW(launch.application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                      nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessW(launch.application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
     return startError(launch.path, GetLastError());
   }
-  CloseHandle(pi.hThread);
-  return Handle(pi.hProcess);
+  Handle thread(pi.hThread);
+  Child child{Handle(pi.hProcess), Handle()};
+  if (DWORD code = joinJobAndResume(child, thread.get())) return startError(launch.path, code);
+  return child;
 }
 
-base::Status waitExit(const Handle& process) {
-  WaitForSingleObject(process.get(), INFINITE);
+// Waits for the child, then closes its job, which ends whatever the child
+// left running: nothing it started outlives the run.
+base::Status waitExit(Child& child) {
+  WaitForSingleObject(child.process.get(), INFINITE);
+  child.job.reset();
   DWORD code = 0;
-  if (!GetExitCodeProcess(process.get(), &code)) return systemError("wait", GetLastError());
+  if (!GetExitCodeProcess(child.process.get(), &code)) return systemError("wait", GetLastError());
   if (code == 0) return std::nullopt;
   return base::Error(exitStatusText(code));
 }
@@ -223,9 +272,10 @@ class WindowsRunner : public Runner {
     Handle in = inheritableCopy(STD_INPUT_HANDLE);
     Handle out = inheritableCopy(STD_OUTPUT_HANDLE);
     Handle err = inheritableCopy(STD_ERROR_HANDLE);
-    base::Result<Handle> process = start(launch.value(), {in.get(), out.get(), err.get()});
-    if (!process) return process.error();
-    return waitExit(process.value());
+    base::Result<Child> child = start(launch.value(), {in.get(), out.get(), err.get()});
+    if (!child) return child.error();
+    Child running = std::move(child).value();
+    return waitExit(running);
   }
 
   Captured runCaptured(const std::string& program, const std::vector<std::string>& args) override {
@@ -239,19 +289,20 @@ class WindowsRunner : public Runner {
     Pipe out, err;
     if (auto failed = openPipe(out)) return failedCapture(std::move(*failed));
     if (auto failed = openPipe(err)) return failedCapture(std::move(*failed));
-    base::Result<Handle> process =
+    base::Result<Child> child =
         start(launch.value(), {nul.get(), out.write.get(), err.write.get()});
     // Only the child may hold the write ends, or the reads never see the end.
     out.write.reset();
     err.write.reset();
-    if (!process) return failedCapture(process.error());
-    return collect(process.value(), out.read, err.read);
+    if (!child) return failedCapture(child.error());
+    Child running = std::move(child).value();
+    return collect(running, out.read, err.read);
   }
 
  private:
   // Two readers drain the pipes while this thread waits for the child, so a
   // child filling one pipe never blocks on the other.
-  static Captured collect(const Handle& process, Handle& outRead, Handle& errRead) {
+  static Captured collect(Child& child, Handle& outRead, Handle& errRead) {
     Captured result;
     HeadTailBuffer errKept(kStderrKeep);
     base::Status outFailure, errFailure;
@@ -259,7 +310,7 @@ class WindowsRunner : public Runner {
         [&] { outFailure = drain(outRead, [&](std::string_view d) { result.out.append(d); }); });
     std::thread errReader(
         [&] { errFailure = drain(errRead, [&](std::string_view d) { errKept.append(d); }); });
-    result.status = waitExit(process);
+    result.status = waitExit(child);
     outReader.join();
     errReader.join();
     result.err = errKept.text();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Windows only (korro.exe under wine): the desktop-launch check, program lookup
-# with PATHEXT and the current-directory refusal, 32-bit exit codes and the
-# guard for batch files, which cmd.exe would otherwise read as commands.
+# with PATHEXT and the current-directory refusal, 32-bit exit codes, the guard
+# for batch files, which cmd.exe would otherwise read as commands, and ssh
+# ending with korro when korro is killed.
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=SCRIPTDIR/texts.sh
@@ -45,6 +46,14 @@ expect_no_ssh
 begin_case "started by another Windows parent (Explorer.exe, other case): runs normally"
 cp "$EXPLORER_STUB" "$CASE_DIR/Explorer.exe"
 run_from_parent "$CASE_DIR/Explorer.exe" build acme/web
+expect_silent_success
+expect_ssh_args "$DEST" build acme/web
+
+# Inside a job korro's own job for ssh is a nested one; where the system allows
+# none, ssh runs without it. Either way it runs.
+begin_case "started inside a job by its parent: ssh runs"
+cp "$EXPLORER_STUB" "$CASE_DIR/launcher.exe"
+LAUNCH_IN_JOB=1 run_from_parent "$CASE_DIR/launcher.exe" build acme/web
 expect_silent_success
 expect_ssh_args "$DEST" build acme/web
 
@@ -126,5 +135,80 @@ for project in 'acme/web"&echo INJECTED>MARKER&rem ' 'acme/%COMSPEC%' 'acme/web!
   expect_no_ssh
   [[ ! -e $CASE_DIR/injected ]] || fail "the injected command ran"
 done
+
+# A name Windows opens as ssh.bat must get the batch-file rules too.
+for pathext in '.BAT.' '.bat ' '.Bat. .'; do
+  begin_case "PATHEXT=\"$pathext\": ssh.bat is still run as a batch file"
+  install_batch_ssh
+  PATHEXT=$pathext run add-member 'acme&co' 'key (x) | y'
+  expect_silent_success
+  expect_ssh_args "$DEST" add-member 'acme&co' 'key (x) | y'
+  : >"$RECORD_PATH"
+  PATHEXT=$pathext run build 'acme/%COMSPEC%'
+  expect_failure_with_usage "exec: \"ssh\": $(native_path "$STUB_BIN/ssh.bat") is a batch file \
+and the argument \"acme/%COMSPEC%\" cannot be passed to it safely" "$BUILD_USAGE"
+  expect_no_ssh
+done
+
+# cmd.exe runs nothing from a line over 8191 characters and still exits with 0,
+# which would pass for ssh's success.
+begin_case "ssh.bat: a command line longer than cmd.exe accepts is refused, nothing runs"
+install_batch_ssh
+key=$(printf 'k%.0s' {1..9000})
+bat=$(native_path "$STUB_BIN/ssh.bat")
+line="cmd.exe /d /e:ON /v:OFF /s /c \"\"$bat\" \"$DEST\" \"add-member\" \"acme\" \"$key\"\""
+run add-member acme "$key"
+expect_failure_with_usage "exec: \"ssh\": $bat is a batch file and its command line would be \
+${#line} characters long, more than the 8191 cmd.exe accepts" "$ADD_MEMBER_USAGE"
+expect_no_ssh
+
+# Linux ids of this case's ssh processes: wine hands every Windows process the
+# environment it started with, so a mark set for korro is on ssh too, and shows
+# a process's Windows command line as its Linux one.
+ssh_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    if tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qxF "KORRO_CASE_MARK=$CASE_DIR" &&
+      [[ $(tr '\0' '\n' 2>/dev/null <"$p/cmdline" | head -n1) == ssh ]]; then
+      printf '%s\n' "${p#/proc/}"
+    fi
+  done
+}
+
+# wait_gone PID: waits until the process has ended (false after a minute).
+wait_gone() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    [[ -e /proc/$1 ]] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The stand-in ssh sleeps 20 s and then records "slept"; korro is killed (the
+# Linux process of korro.exe, so it gets no chance to clean up) while it waits.
+begin_case "korro killed while ssh runs: ssh ends too"
+OUT=$CASE_DIR/stdout
+(cd "$RUN_DIR" && KORRO_CASE_MARK=$CASE_DIR STUB_SLEEP_MS=20000 exec "$KORRO" build acme/web) \
+  </dev/null >"$OUT" 2>&1 &
+korro_pid=$!
+for ((i = 0; i < 600; i++)); do
+  [[ -s $RECORD_PATH ]] && break
+  sleep 0.1
+done
+pids=$(ssh_pids)
+if [[ ! -s $RECORD_PATH || -z $pids ]]; then
+  fail "ssh did not start"
+  cat "$OUT" >&2
+fi
+kill -KILL "$korro_pid"
+wait "$korro_pid" 2>/dev/null
+for pid in $pids; do
+  if ! wait_gone "$pid"; then
+    fail "ssh (process $pid) still runs a minute after korro was killed"
+    kill -KILL "$pid"
+  fi
+done
+expect_ssh_args "$DEST" build acme/web
 
 finish

@@ -2,6 +2,9 @@
  * name) to $RECORD_FILE, each followed by a NUL byte, then a line feed per run,
  * and exits with $STUB_EXIT (default 0). Prints $STUB_STDOUT and $STUB_STDERR
  * when set, $STUB_REPEAT times (default 1), to flood a reader in tests.
+ * With $STUB_SLEEP_MS it then sleeps that long and records one more run, with
+ * the single argument "slept": a record without it shows the stand-in was ended
+ * while it slept.
  * On Windows it reads its arguments and environment as UTF-16 and records and
  * prints UTF-8, without line-end translation, like the POSIX build. */
 #include <stdio.h>
@@ -31,10 +34,22 @@ static const char* envText(const wchar_t* name) {
   return value ? utf8(value) : NULL;
 }
 
+static void sleepMs(unsigned long ms) {
+  Sleep(ms);
+}
+
 #define ARG(i) utf8(argv[i])
 #define ENV(name) envText(L##name)
 #define MAIN int wmain(int argc, wchar_t** argv)
 #else
+#include <time.h>
+
+static void sleepMs(unsigned long ms) {
+  struct timespec t = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0) {
+  }
+}
+
 static FILE* openRecord(void) {
   const char* path = getenv("RECORD_FILE");
   return path && *path ? fopen(path, "ab") : NULL;
@@ -67,6 +82,15 @@ MAIN {
     if (err) fputs(err, stderr);
   }
   fflush(stdout);
+  const char* nap = ENV("STUB_SLEEP_MS");
+  if (nap) {
+    sleepMs(strtoul(nap, NULL, 10));
+    f = openRecord();
+    if (f) {
+      fwrite("slept\0\n", 1, 7, f);
+      fclose(f);
+    }
+  }
   /* Windows exit codes are 32 bits wide: 65536 must stay 65536. */
   const char* code = ENV("STUB_EXIT");
   return code ? (int)strtoul(code, NULL, 0) : 0;

@@ -259,6 +259,24 @@ TEST_F(Win32BatchTest, InjectionAttemptIsRefusedAndNothingRuns) {
   EXPECT_EQ(takeRecord(), std::vector<Args>{});
 }
 
+// cmd.exe reads at most 8191 characters; a longer line must not start at all.
+TEST_F(Win32BatchTest, CommandLineLimitOfCmd) {
+  const std::string bat = utf8(dir_ / "ssh.bat");
+  const size_t fixed = base::toWide(proc::win::batchCommandLine(bat, {""})).size();
+  ASSERT_LT(fixed, proc::win::kCmdLineLimit);
+  const std::string longest(proc::win::kCmdLineLimit - fixed, 'k');
+  proc::Captured fits = run("ssh", {longest});
+  ASSERT_FALSE(fits.status) << fits.status->message();
+  EXPECT_EQ(takeRecord(), std::vector<Args>{{longest}});
+
+  proc::Captured over = run("ssh", {longest + "k"});
+  ASSERT_TRUE(over.status);
+  EXPECT_EQ(over.status->message(), "exec: \"ssh\": " + bat +
+                                        " is a batch file and its command line would be 8192 "
+                                        "characters long, more than the 8191 cmd.exe accepts");
+  EXPECT_EQ(takeRecord(), std::vector<Args>{});
+}
+
 // Standard output redirected to a pipe gets the UTF-8 bytes, no CRLF.
 TEST(Win32ConsoleTest, RedirectedOutputKeepsBytes) {
   HANDLE r = nullptr;
