@@ -111,7 +111,7 @@ if $quick; then
   rss_samples=1 gbench_time=0.01
 else
   rounds=5 fast=(--warmup 10 --runs 100) detect1=(--warmup 3 --runs 30) detect50=(--runs 8)
-  rss_samples=5 gbench_time=0.5
+  rss_samples=11 gbench_time=0.5
 fi
 
 # time_group <name> <hyperfine options...> -- <commands...>: no shell between
@@ -302,8 +302,9 @@ peak counts the pages it held before execve, which come from the program that
 started it, so the meter is a static program without libc whose own figure is
 shown in the table. The kernel counts resident pages per CPU and adds them to
 the total that wait4 reads in batches of 32 or more, so a figure may fall short
-by up to 31 pages (124 KiB) for each kind of page (file, anonymous) and CPU; the
-figure of 0 KiB means less than a batch.
+by up to 31 pages (124 KiB) for each kind of page (file, anonymous) and CPU:
+enough to move the ratio of two figures near 1 MiB by 0.2, and a figure of 0 KiB
+means less than a batch.
 
 To reproduce and rewrite this section:
 
