@@ -122,6 +122,97 @@ request <__complete> <bu> active-help=unset
 request <__completeNoDesc> <b> active-help=unset"
 unset STANDIN_LOG
 
+# --- the line is read, never run -------------------------------------------------------
+# Each construct creates the file "canary" in the working directory if the shell
+# runs it (the driver reports "ran=canary"); korro must get it as literal text.
+# Columns: as typed, as korro receives it. bash-completion drops a redirection
+# before the current word and completes file names itself on one under the cursor.
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+CONSTRUCTS=(
+  '$(>canary)'"$TAB"'$(>canary)'
+  '`>canary`'"$TAB"'`>canary`'
+  '"$(>canary)"'"$TAB"'$(>canary)'
+  '"`>canary`"'"$TAB"'`>canary`'
+  '<(>canary)'"$TAB"'<(>canary)'
+  '>(>canary)'"$TAB"'>(>canary)'
+  '${x:=$(>canary)}'"$TAB"'${x:=$(>canary)}'
+  '$((x[$(>canary)]))'"$TAB"'$((x[$(>canary)]))'
+  '>canary'"$TAB"'>canary'
+)
+# Quoting as the shell reads it: as typed (korro's last word "x"), the words
+# before "x" as korro receives them.
+# shellcheck disable=SC2016
+QUOTING=(
+  "'a b'$TAB<a b>"
+  '"a b"'"$TAB"'<a b>'
+  'a\ b'"$TAB"'<a b>'
+  '"completion"'"$TAB"'<completion>'
+  '--flag=value'"$TAB"'<--flag=value>'
+  "''$TAB<>"
+  'a"b c"'"'d e'"'\ f'"$TAB"'<ab cd e f>'
+  '"q\"d\$s\`b\\k\z"'"$TAB"'<q"d$s`b\k\z>'
+  "\$'t\\tq\\'e\\x41'$TAB<t${TAB}q'eA>"
+  # Nothing is expanded: variables, "~" and globs stay as typed.
+  '$HOME ~ *.txt'"$TAB"'<$HOME> <~> <*.txt>'
+)
+REQUESTS=$WORK/requests-quoting.log
+export STANDIN_LOG=$REQUESTS
+expected_requests=""
+emit "load_script $(printf %q "$SCRIPT")"
+for entry in "${CONSTRUCTS[@]}"; do
+  typed=${entry%%"$TAB"*} received=${entry#*"$TAB"}
+  if [[ $typed == [\<\>]* ]]; then
+    tab "not run, in an earlier word: $typed" ':4' 9 "korro $typed b" " compopt=[+o default]"
+    tab "not run, in the current word: $typed" ':4' 9 "korro $typed" " compopt=[]"
+    expected_requests+="request <__complete> <b> active-help=unset$NL"
+  else
+    tab "not run, in an earlier word: $typed" ':4' 9 "korro $typed b" " compopt=[+o default]"
+    tab "not run, in the current word: $typed" ':4' 9 "korro $typed" " compopt=[+o default]"
+    expected_requests+="request <__complete> <$received> <b> active-help=unset$NL"
+    expected_requests+="request <__complete> <$received> active-help=unset$NL"
+  fi
+  tab "not run, in a flag's value: $typed" ':4' 9 "korro --help=$typed" " compopt=[+o default]"
+  expected_requests+="request <__complete> <--help=$received> active-help=unset$NL"
+  # No such program: nothing is asked, no file is created.
+  tab "not run, in the program word: $typed" ':4' 9 "$typed/korro b" " compopt=[]"
+done
+for entry in "${QUOTING[@]}"; do
+  typed=${entry%%"$TAB"*} received=${entry#*"$TAB"}
+  tab "quoting: $typed" ':4' 9 "korro $typed x" " compopt=[+o default]"
+  expected_requests+="request <__complete> $received <x> active-help=unset$NL"
+done
+tab "quoting: an unclosed quote in the current word ends with it" ':4' 9 'korro "a b' " compopt=[+o default]"
+expected_requests+="request <__complete> <a b> active-help=unset$NL"
+run_bash "$STANDIN_BIN"
+check_requests "${expected_requests%"$NL"}"
+
+# The program word as typed still names the program: an alias, a path, a path
+# with a blank, "~" before a plain or an escaped path. korro is not on the search path here, so every request
+# below came through the program word.
+mkdir -p "$HOME/bin" "$WORK/my dir"
+ln -s "$STANDIN_BIN/korro" "$HOME/bin/korro"
+ln -s "$STANDIN_BIN/korro" "$WORK/my dir/korro"
+: >"$REQUESTS"
+# shellcheck disable=SC2088 # "~" is for the shell under test
+PROGRAMS=(
+  "k"
+  "$STANDIN_BIN/korro"
+  "$(printf %q "$WORK/my dir/korro")"
+  "'$WORK/my dir/korro'"
+  "~/bin/korro"
+  "~/../my\ dir/korro"
+)
+emit "load_script $(printf %q "$SCRIPT")"
+emit "shopt -s expand_aliases; alias k=$(printf %q "$STANDIN_BIN/korro"); complete -F __start_korro k"
+expected_requests=""
+for program in "${PROGRAMS[@]}"; do
+  tab "program word: $program" ':4' 9 "$program b" " compopt=[+o default]"
+  expected_requests+="request <__complete> <b> active-help=unset$NL"
+done
+run_bash "$ORIG_PATH"
+check_requests "${expected_requests%"$NL"}"
+unset STANDIN_LOG
+
 # --- an interactive bash in tmux ----------------------------------------------------
 # The user's setup of the help text: bash-completion, then the script from the
 # program itself. Only readline shows whether a blank was inserted and whether
@@ -163,4 +254,21 @@ typed "tmux: a unique file name is inserted" 'korro build a' Tab '@' '^PROMPT> k
 typed "tmux: after completion bash nothing is inserted" 'korro completion bash ' Tab Tab '@' \
   '^PROMPT> korro completion bash @'
 check "tmux: after completion bash no file names are listed" no "$(screen | grep -q 'a\.txt' && echo yes || echo no)"
+
+# The constructs again, as readline splits them: after TAB and "@" no canary.
+for entry in "${CONSTRUCTS[@]}"; do
+  typed=${entry%%"$TAB"*}
+  for line in "korro $typed b" "korro $typed" "korro --help=$typed" "$typed/korro b"; do
+    T send-keys -t t C-u C-l
+    wait_for '^PROMPT> $' || { check "tmux: $line" "a clean prompt" "$(screen)"; continue; }
+    T send-keys -t t -l "$line"
+    T send-keys -t t Tab @
+    if wait_for '@ *$'; then
+      check "tmux: TAB runs nothing in: $line" no "$([[ -e $FILES/canary ]] && echo yes || echo no)"
+    else
+      check "tmux: TAB runs nothing in: $line" "the line and @" "$(screen)"
+    fi
+    rm -f "$FILES/canary"
+  done
+done
 finish

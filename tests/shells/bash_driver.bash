@@ -28,24 +28,42 @@ load_script() {
 }
 
 # Splits LINE into COMP_WORDS as readline does with the default word breaks:
-# blanks separate words ("\ " does not), and "=" and ":" are words of their own.
+# blanks separate words unless quoted or escaped, "=" and ":" outside quotes are
+# words of their own, and every word keeps its quotes and backslashes.
 split_words() {
-  local line=$1 protected=$'\x01' word
-  line=${line//\\ /$protected}
-  line=${line//=/ = }
-  line=${line//:/ : }
+  local line=$1 word="" quote="" char
+  local -i i
   COMP_WORDS=()
-  for word in $line; do
-    COMP_WORDS+=("${word//$protected/\\ }")
+  for ((i = 0; i < ${#line}; i++)); do
+    char=${line:i:1}
+    if [[ -n $quote ]]; then
+      # A backslash escapes the next character in "..." and in $'...'.
+      [[ $quote != "'" && $char == \\ ]] && char=${line:i++:2}
+      [[ $char == "${quote#$}" ]] && quote=""
+      word+=$char
+    elif [[ $char == \\ ]]; then
+      word+=${line:i++:2}
+    elif [[ $char == [\'\"] ]]; then
+      word+=$char
+      quote=$char
+      [[ $char == "'" && $word == *"\$'" ]] && quote="\$'"
+    elif [[ $char == ' ' || $char == [=:] ]]; then
+      [[ -n $word ]] && COMP_WORDS+=("$word")
+      [[ $char != ' ' ]] && COMP_WORDS+=("$char")
+      word=""
+    else
+      word+=$char
+    fi
   done
-  [[ $1 == *' ' || $1 == '' ]] && COMP_WORDS+=("")
+  [[ -n $word || $line == *' ' || $line == '' ]] && COMP_WORDS+=("$word")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 }
 
 # complete_case NAME ANSWER COMP_TYPE LINE [CURSOR]: the stand-in answers with
 # ANSWER; TAB is pressed with the cursor at CURSOR (default: end of LINE).
-# Prints NAME, a tab, the candidates as <...>, the compopt calls and what the
-# function printed.
+# Prints NAME, a tab, the candidates as <...>, the compopt calls, what the
+# function printed, and "ran=canary" when a file named canary appeared in the
+# working directory (the cases that would run code create it).
 complete_case() {
   local name=$1 cursor=${5-${#4}} out=$WORK/function-output
   export STANDIN_ANSWER=$2
@@ -68,5 +86,6 @@ complete_case() {
   if [[ -s $out ]]; then
     printf ' printed=%q' "$(<"$out")"
   fi
+  [[ -e canary ]] && rm -f canary && printf ' ran=canary'
   printf '\n'
 }

@@ -18,23 +18,131 @@ __PROGNAME_init_completion()
     _get_comp_words_by_ref "$@" cur prev words cword
 }
 
+# Sets REPLY to the word the shell would make of $1 by quote removal alone:
+# quotes and backslashes are honoured, but nothing is expanded or run, so "$x",
+# $(...), backquotes and globs stay as typed. An unclosed quote ends with the word.
+__PROGNAME_dequote()
+{
+    local rest=$1 part
+    REPLY=""
+    while [[ -n ${rest} ]]; do
+        case ${rest} in
+            \\?*)
+                part=${rest:1:1}
+                [[ ${part} == $'\n' ]] && part=""
+                REPLY+=${part}
+                rest=${rest:2}
+                ;;
+            \'*)
+                rest=${rest:1}
+                part=${rest%%\'*}
+                REPLY+=${part}
+                rest=${rest:${#part}+1}
+                ;;
+            \$\'*)
+                __PROGNAME_dequote_ansi
+                ;;
+            \"* | \$\"*)
+                rest=${rest#\$}
+                __PROGNAME_dequote_double
+                ;;
+            *)
+                part=${rest%%[\\\'\"\$]*}
+                [[ -z ${part} ]] && part=${rest:0:1}
+                REPLY+=${part}
+                rest=${rest:${#part}}
+                ;;
+        esac
+    done
+}
+
+# Takes a "..." from the front of `rest` onto REPLY: a backslash escapes only
+# $ ` " \ and a newline there.
+__PROGNAME_dequote_double()
+{
+    local part
+    rest=${rest:1}
+    while [[ -n ${rest} && ${rest} != \"* ]]; do
+        case ${rest} in
+            \\[\$\`\"\\]*) part=${rest:1:1} rest=${rest:2} ;;
+            \\$'\n'*) part="" rest=${rest:2} ;;
+            \\*) part=\\ rest=${rest:1} ;;
+            *)
+                part=${rest%%[\"\\]*}
+                rest=${rest:${#part}}
+                ;;
+        esac
+        REPLY+=${part}
+    done
+    rest=${rest:1}
+}
+
+# Takes a $'...' from the front of `rest` onto REPLY. Its body holds only
+# backslash escapes, which the shell decodes without expanding or running
+# anything: cut at its real end and closed again, it is safe to evaluate.
+__PROGNAME_dequote_ansi()
+{
+    local body="" part
+    rest=${rest:2}
+    while [[ ${rest} == [!\']* ]]; do
+        case ${rest} in
+            # A lone backslash ends an unclosed quote: it would escape the close.
+            \\) break ;;
+            \\*) part=${rest:0:2} ;;
+            *) part=${rest%%[\\\']*} ;;
+        esac
+        body+=${part}
+        rest=${rest:${#part}}
+    done
+    rest=${rest:1}
+    eval "part=\$'${body}'"
+    REPLY+=${part}
+}
+
+# Runs the program named by the first word with `args`. A plain word (a name or
+# path with nothing the shell would expand but "~") goes through eval, so that
+# aliases and "~" work as on the command line; any other is only dequoted, and a
+# leading "~" or "~user" expanded, before it is run.
+__PROGNAME_run()
+{
+    local program=${words[0]} home="" tilde='^~[[:alnum:]._-]*(/|$)'
+    if [[ -n ${program} && ${program} != *[!-[:alnum:]_./+,:@~]* ]]; then
+        eval "${program} REQCMD \"\${args[@]}\""
+        return
+    fi
+    if [[ ${program} =~ ${tilde} ]]; then
+        home=${BASH_REMATCH[0]%/}
+        program=${program:${#home}}
+        # Only "~" and a user name: nothing to expand but the tilde.
+        eval "home=${home}"
+    fi
+    __PROGNAME_dequote "${program}"
+    "${home}${REPLY}" REQCMD "${args[@]}"
+}
+
 # Runs the request for words[0..cword] and sets `answer` (candidates, one per
 # array element) and `directive`.
 __PROGNAME_request()
 {
-    local request lastWord lastChar IFS=$' \t\n'
+    local -a args=()
+    local request word lastWord lastChar
     lastWord=${words[${#words[@]}-1]}
     lastChar=${lastWord:${#lastWord}-1:1}
-    # The first word as typed, so that aliases and paths reach the same program.
-    request="${words[0]} REQCMD ${words[*]:1}"
+    for word in "${words[@]:1}"; do
+        # As on the command line, empty text is no word, while '' is an empty one.
+        [[ -n ${word} ]] || continue
+        __PROGNAME_dequote "${word}"
+        args+=("${REPLY}")
+    done
     if [[ -z ${cur} && ${lastChar} != = ]]; then
         # The cursor follows a blank: ask for the completions of an empty word.
-        request+=" ''"
+        args+=("")
     fi
-    __PROGNAME_debug "request: ${request}"
+    printf -v request ' %q' "${args[@]}"
+    __PROGNAME_debug "request: ${words[0]} REQCMD${request}"
 
     local output line
-    output=$(eval "${request}" 2>/dev/null)
+    output=$(__PROGNAME_run 2>/dev/null)
     answer=()
     while IFS='' read -r line; do
         answer+=("${line}")
