@@ -36,14 +36,14 @@ add_case "real, --no-descriptions: values alone" '' 'korro ' \
 # found by compinit through its #compdef line.
 mkdir -p "$WORK/fpath"
 cp "$SCRIPT" "$WORK/fpath/_korro"
-add_command "unfunction _korro __korro_debug; fpath=($WORK/fpath \$fpath); compinit -u -d $WORK/zcompdump2"
+add_command "unfunction _korro __korro_debug __korro_run; fpath=($WORK/fpath \$fpath); compinit -u -d $WORK/zcompdump2"
 add_case "real: autoloaded from fpath" '' 'korro sh' \
   '[] shell{shell  -- Open an interactive shell in a container} ; nmatches=1 ; line=<korro shell >'
 add_case "real: autoloaded from fpath, second TAB" '' 'korro completion f' \
   '[] fish{fish  -- Generate the autocompletion script for fish} ; nmatches=1 ; line=<korro completion fish >'
 run_zsh "$REAL_BIN"
 
-check_debug_log 'request: korro __complete deploy *""'
+check_debug_log "request: korro __complete deploy *''"
 
 # --- every directive bit, through the stand-in -----------------------------------
 export STANDIN_LOG=$REQUESTS
@@ -99,5 +99,95 @@ request <__complete> <a> active-help=unset
 request <__complete> <b> active-help=unset
 request <__complete> <> active-help=unset
 request <__completeNoDesc> <b> active-help=unset"
+
+# --- the line is read, never run -------------------------------------------------------
+# Each construct creates the file "canary" in the working directory if the shell
+# runs it (the driver reports "ran=canary"); korro must get it as literal text.
+# Columns: as typed; the words korro receives with it in an earlier word
+# ("korro X b"), under the cursor ("korro X") and in a flag's value
+# ("korro --help=X"); "-" where zsh completes the word itself without asking.
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+CONSTRUCTS=(
+  '$(>canary)|<$(>canary)> <b>|<$(>canary)>|<--help=$(>canary)>'
+  '`>canary`|<`>canary`> <b>|<`>canary`>|<--help=`>canary`>'
+  '"$(>canary)"|<$(>canary)> <b>|<$(>canary)>|<--help=$(>canary)>'
+  '<(>canary)|<<(>canary)> <b>|<<(>canary)>|<--help=<(>canary)>'
+  '>(>canary)|<>(>canary)> <b>|<>(>canary)>|<--help=>(>canary)>'
+  # zsh reads "=(" inside a word as text, then a redirection.
+  '=(>canary)|<=(>canary)> <b>|-|<--help==(> <>'
+  '${x::=$(>canary)}|<${x::=$(>canary)}> <b>|<${x::=$(>canary)}>|<--help=${x::=$(>canary)}>'
+  '$((x[$(>canary)]))|<$((x[$(>canary)]))> <b>|<$((x[$(>canary)]))>|<--help=$((x[$(>canary)]))>'
+  '>canary|<b>|-|-'
+)
+# Quoting as the shell reads it: as typed (korro's last word "x"), the words
+# before "x" as korro receives them.
+# shellcheck disable=SC2016
+QUOTING=(
+  "'a b'$TAB<a b>"
+  '"a b"'"$TAB"'<a b>'
+  'a\ b'"$TAB"'<a b>'
+  '"completion"'"$TAB"'<completion>'
+  '--flag=value'"$TAB"'<--flag=value>'
+  "''$TAB<>"
+  'a"b c"'"'d e'"'\ f'"$TAB"'<ab cd e f>'
+  '"q\"d\$s\`b\\k\z"'"$TAB"'<q"d$s`b\k\z>'
+  "\$'t\\tq\\'e\\x41'$TAB<t${TAB}q'eA>"
+  # Nothing is expanded: variables, "~" and globs stay as typed.
+  '$HOME ~ *.txt'"$TAB"'<$HOME> <~> <*.txt>'
+)
+REQUESTS=$WORK/requests-quoting.log
+export STANDIN_LOG=$REQUESTS
+expected_requests=""
+add_command "source $SCRIPT"
+for entry in "${CONSTRUCTS[@]}"; do
+  IFS='|' read -r typed earlier current flag <<<"$entry"
+  add_case "not run, in an earlier word: $typed" ':4' "korro $typed b" " ; nmatches=0 ; line=<korro $typed b>"
+  add_case "not run, in the current word: $typed" ':4' "korro $typed" " ; nmatches=0 ; line=<korro $typed>"
+  add_case "not run, in a flag's value: $typed" ':4' "korro --help=$typed" " ; nmatches=0 ; line=<korro --help=$typed>"
+  for received in "$earlier" "$current" "$flag"; do
+    [[ $received == - ]] || expected_requests+="request <__complete> $received active-help=unset$NL"
+  done
+  # In the program word zsh runs =(...) itself before any completion function,
+  # and reads >canary as a redirection with no program.
+  [[ $typed == '=('* || $typed == '>canary' ]] && continue
+  # No such program: nothing is asked, no file is created, file names are offered.
+  add_case "not run, in the program word: $typed" ':4' "$typed/korro " "$FILE_NAMES ; nmatches=5 ; line=<$typed/korro >"
+done
+for entry in "${QUOTING[@]}"; do
+  typed=${entry%%"$TAB"*} received=${entry#*"$TAB"}
+  add_case "quoting: $typed" ':4' "korro $typed x" " ; nmatches=0 ; line=<korro $typed x>"
+  expected_requests+="request <__complete> $received <x> active-help=unset$NL"
+done
+add_case "quoting: an unclosed quote in the current word ends with it" 'a b c\n:4' 'korro "a b' \
+  '[] a b c ; nmatches=1 ; line=<korro "a b c" >'
+expected_requests+="request <__complete> <a b> active-help=unset$NL"
+run_zsh "$STANDIN_BIN"
+check_requests "${expected_requests%"$NL"}"
+
+# The program word as typed still names the program: an alias, a path, a path
+# with a blank, "~" before a plain or an escaped path (zsh finds no completion
+# for a quoted one). korro is not on the
+# search path here, so every request below came through the program word.
+mkdir -p "$HOME/bin" "$WORK/my dir"
+ln -s "$STANDIN_BIN/korro" "$HOME/bin/korro"
+ln -s "$STANDIN_BIN/korro" "$WORK/my dir/korro"
+: >"$REQUESTS"
+# shellcheck disable=SC2088 # "~" is for the shell under test
+PROGRAMS=(
+  "k"
+  "$STANDIN_BIN/korro"
+  "$(printf %q "$WORK/my dir/korro")"
+  "~/bin/korro"
+  "~/../my\ dir/korro"
+)
+add_command "source $SCRIPT"
+add_command "alias k=$STANDIN_BIN/korro; compdef _korro k"
+expected_requests=""
+for program in "${PROGRAMS[@]}"; do
+  add_case "program word: $program" ':4' "$program b" " ; nmatches=0 ; line=<$program b>"
+  expected_requests+="request <__complete> <b> active-help=unset$NL"
+done
+run_cases env PATH="$ORIG_PATH" WORK="$WORK" SHELLS_DIR="$SHELLS_DIR" zsh -f "$SHELLS_DIR/zsh_driver.zsh"
+check_requests "${expected_requests%"$NL"}"
 
 finish

@@ -4,7 +4,8 @@
 # Usage: zsh -f zsh_driver.zsh CASES, run in the directory the completion is to
 # see. Each line of CASES is NAME<TAB>ANSWER<TAB>LINE: STANDIN_ANSWER is set to
 # ANSWER, then LINE is typed and TAB pressed. NAME "!" types LINE as a command
-# and runs it (loading a script, setting a variable).
+# and runs it (loading a script, setting a variable). A file named canary that
+# appears in the working directory during a case is reported ("ran=canary").
 zmodload zsh/zpty || exit 1
 
 local cases=$1 out=$WORK/zsh-probe.out done_count=0
@@ -51,6 +52,8 @@ while IFS=$'\t\t' read -r name answer line; do
     continue
   fi
   local result=("${(@f)$(tail -n +$(( before + 1 )) "$out")}")
+  # Cases whose line would run code create this file if it is run.
+  [[ -e canary ]] && rm -f canary && result+=("ran=canary")
   print -r -- "$name"$'\t'"${(j: ; :)${(@)result:#@@END@@}}"
 done <"$cases"
 zpty -d z

@@ -15,12 +15,33 @@ __PROGNAME_debug()
     fi
 }
 
+# Runs the program named by the first word with `args`. A plain word (a name or
+# path with nothing the shell would expand but "~") goes through eval, so that
+# aliases and "~" work as on the command line; any other only has its quotes
+# removed, and a leading "~" or "~user" expanded, before it is run.
+__PROGNAME_run()
+{
+    local program=${words[1]} home="" MATCH MBEGIN MEND
+    local -a match mbegin mend
+    if [[ -n ${program} && ${program} != *[^-[:alnum:]_./+,:@~]* ]]; then
+        eval "${program} REQCMD \"\${args[@]}\""
+        return
+    fi
+    if [[ ${program} =~ '^~[[:alnum:]._-]*(/|$)' ]]; then
+        home=${MATCH%/}
+        program=${program:${#home}}
+        # Only "~" and a user name: nothing to expand but the tilde.
+        eval "home=${home}"
+    fi
+    "${home}${(Q)program}" REQCMD "${args[@]}"
+}
+
 _PROGNAME()
 {
     local dirError=1 dirNoSpace=2 dirNoFile=4 dirFilterExt=8 dirFilterDirs=16 dirKeepOrder=32
     local activeHelpMarker="_activeHelp_ "
-    local request lastWord output directive line value
-    local -a answer values candidates activeHelp flagOpts describeFlags compaddOpts
+    local lastWord output directive line value word
+    local -a args answer values candidates activeHelp flagOpts describeFlags compaddOpts
 
     __PROGNAME_debug "--- completing: CURRENT=${CURRENT} words=${words[*]}"
 
@@ -28,19 +49,27 @@ _PROGNAME()
     words=("${(@)words[1,CURRENT]}")
     lastWord=${words[-1]}
 
-    # The first word as typed, so that aliases and paths reach the same program.
-    request="${words[1]} REQCMD ${words[2,-1]}"
+    # The words as the shell reads them: quotes removed, nothing expanded or run.
+    # As on the command line, empty text is no word, while '' is an empty one.
+    for word in "${(@)words[2,-1]}"; do
+        [[ -n ${word} ]] && args+=("${(Q)word}")
+    done
+    # A quote still open in the current word ends with it.
+    if [[ -n ${compstate[quote]} && -n ${lastWord} && ${(Q)lastWord} == "${lastWord}" ]]; then
+        word=${lastWord}${compstate[quote]#\$}
+        args[-1]=${(Q)word}
+    fi
     if [[ -z ${lastWord} ]]; then
         # The cursor follows a blank: ask for the completions of an empty word.
-        request+=' ""'
+        args+=("")
     fi
     # Of --flag=value the program completes the value; zsh must see the whole word.
     if [[ ${lastWord} =~ '^(-.*=)' ]]; then
         flagOpts=(-P "${match[1]}")
     fi
-    __PROGNAME_debug "request: ${request}"
+    __PROGNAME_debug "request: ${words[1]} REQCMD ${(j: :)${(@q-)args}}"
 
-    output=$(eval "${request}" 2>/dev/null)
+    output=$(__PROGNAME_run 2>/dev/null)
     answer=("${(@f)output}")
     directive=0
     if [[ ${answer[-1]} =~ '^:([0-9]+)$' ]]; then
