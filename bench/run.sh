@@ -38,8 +38,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # --- builds -------------------------------------------------------------------
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRO_BENCH=ON -DKORRO_TESTS=OFF \
-  >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build"
 floor=$build/bench
 

@@ -7,7 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-arm64}
-cmake -S . -B "$build" -G Ninja --toolchain cmake/aarch64-linux-gnu.toolchain.cmake \
-  -DKORRO_WERROR=ON -DKORRO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset arm64 -B "$build"
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j2
+ctest --preset arm64 --test-dir "$build"

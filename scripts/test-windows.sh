@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-windows}
-cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64.toolchain.cmake \
-  -DKORRO_WERROR=ON -DKORRO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset windows -B "$build"
 build=$(cd "$build" && pwd)
 prefix=$build/wineprefix
 
@@ -20,4 +19,4 @@ cmake --build "$build"
 # wine occasionally fails to start a program at all (no output, well under a
 # second); a test that fails is run once more so that such a start cannot turn
 # the suite red. A real fault fails both times.
-ctest --test-dir "$build" --output-on-failure -j2 --repeat until-pass:2
+ctest --preset windows --test-dir "$build" --repeat until-pass:2

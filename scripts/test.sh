@@ -15,6 +15,6 @@ for suite in scripts/suites/*.sh; do
 done
 
 echo "== Linux build and tests"
-cmake -S . -B build -G Ninja -DKORRO_WERROR=ON -DKORRO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
-ctest --test-dir build --output-on-failure -j2
+cmake --preset linux
+cmake --build --preset linux
+ctest --preset linux

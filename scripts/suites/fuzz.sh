@@ -13,8 +13,7 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja -DKORRO_FUZZ=ON \
-  -DKORRO_SANITIZE=ON -DKORRO_TESTS=OFF -DKORRO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset fuzz -B "$build"
 cmake --build "$build"
 
 # About two minutes in all; the root run gets the most, it covers the most.

@@ -10,7 +10,6 @@ build=${SANITIZE_BUILD_DIR:-build-asan}
 export ASAN_OPTIONS=exitcode=86:detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
-cmake -S . -B "$build" -G Ninja -DKORRO_WERROR=ON -DKORRO_TESTS=ON -DKORRO_SANITIZE=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset sanitize -B "$build"
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j2
+ctest --preset sanitize --test-dir "$build"
