@@ -201,10 +201,13 @@ else()
       /usr/share/bash-completion/completions /usr/share/zsh /usr/share/zsh/site-functions
       /usr/share/fish /usr/share/fish/vendor_completions.d)
   # CPack has no variable for weak dependencies yet; the preamble takes the tag.
-  # The rest makes the package depend on nothing but its files and
-  # SOURCE_DATE_EPOCH: no build host or time, no build-id links.
+  # rpm's own stripping is off: CPack has stripped the program as for the .deb,
+  # and both packages hold the same bytes. The rest makes the package depend on
+  # nothing but its files and SOURCE_DATE_EPOCH: no build host or time, no
+  # build-id links.
   string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
          "Recommends: git"
+         "%define __os_install_post %{nil}"
          "%define _build_id_links none"
          "%define _buildhost reproducible"
          "%define source_date_epoch_from_changelog 0"
