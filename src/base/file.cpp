@@ -24,7 +24,12 @@ int openForAppend(const std::string& path) {
   return _wopen(toWide(path).c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY,
                 _S_IREAD | _S_IWRITE);
 #else
-  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // A FIFO that nobody reads would block the open forever, and the TAB with it;
+  // with O_NONBLOCK the open fails (ENXIO) and the path counts as one that
+  // cannot be opened. Writes then block again, as for any other file.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 #endif
 }
 

@@ -253,6 +253,29 @@ begin_case "debug log: a directory is passed over"
 BASH_COMP_DEBUG_FILE=$CASE_DIR run __complete deploy ''
 fails_with 'unable to find a command for arguments: [deploy]'
 
+begin_case "debug log: a FIFO without a reader is passed over, not waited on"
+if is_windows; then
+  skip_case "no FIFOs"
+else
+  mkfifo "$CASE_DIR/debug.fifo"
+  BASH_COMP_DEBUG_FILE=$CASE_DIR/debug.fifo RUN_TIMEOUT=20 run __complete deploy ''
+  fails_with 'unable to find a command for arguments: [deploy]'
+fi
+
+begin_case "debug log: a FIFO with a reader gets the line"
+if is_windows; then
+  skip_case "no FIFOs"
+else
+  mkfifo "$CASE_DIR/debug.fifo"
+  # Opened for reading and writing, the FIFO has a reader from here on.
+  exec {reader}<>"$CASE_DIR/debug.fifo"
+  BASH_COMP_DEBUG_FILE=$CASE_DIR/debug.fifo RUN_TIMEOUT=20 run __complete deploy ''
+  fails_with 'unable to find a command for arguments: [deploy]'
+  IFS= read -r -t 20 line <&"$reader" || line="(nothing)"
+  exec {reader}<&-
+  [[ $line$NL == "$DEPLOY_ERROR$NL" ]] || fail "the reader got: $line"
+fi
+
 begin_case "debug log: a failed write ends the program with an error"
 if is_windows; then
   skip_case "no /dev/full"
