@@ -1,88 +1,27 @@
 // Child processes on Linux and macOS: lookup on PATH by korro itself, start
 // with vfork and execve on Linux and posix_spawn on macOS, wait with waitpid.
+// SIGTERM and SIGHUP reach the child while it runs (posix_signals.hpp).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "base/env.hpp"
 #include "base/errno_text.hpp"
-#include "base/text.hpp"
 #include "proc/posix_lookup.hpp"
+#include "proc/posix_signals.hpp"
 #include "proc/process.hpp"
 
 extern char** environ;
 
 namespace proc {
-namespace posix {
-namespace {
-
-bool isExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::string joinPath(std::string_view dir, std::string_view name) {
-  if (dir.empty()) dir = ".";
-  std::string path(dir);
-  if (path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-}  // namespace
-
-base::Result<std::string> findProgram(const std::string& program) {
-  if (program.find('/') != std::string::npos) return program;
-  // Unset and empty both mean "nowhere": never fall back to the current directory.
-  const std::string pathList = base::getEnv("PATH");
-  size_t start = 0;
-  while (!pathList.empty() && start <= pathList.size()) {
-    size_t end = pathList.find(':', start);
-    if (end == std::string::npos) end = pathList.size();
-    std::string candidate =
-        joinPath(std::string_view(pathList).substr(start, end - start), program);
-    if (isExecutableFile(candidate)) return candidate;
-    start = end + 1;
-  }
-  return base::Error("exec: " + base::quote(program) + ": executable file not found in $PATH");
-}
-
-std::string signalName(int sig) {
-  static const std::pair<int, const char*> kNames[] = {
-      {SIGKILL, "killed"},
-      {SIGTERM, "terminated"},
-      {SIGINT, "interrupt"},
-      {SIGHUP, "hangup"},
-      {SIGSEGV, "segmentation fault"},
-      {SIGABRT, "aborted"},
-      {SIGPIPE, "broken pipe"},
-      {SIGQUIT, "quit"},
-      {SIGBUS, "bus error"},
-      {SIGFPE, "floating point exception"},
-      {SIGILL, "illegal instruction"},
-      {SIGUSR1, "user defined signal 1"},
-      {SIGUSR2, "user defined signal 2"},
-      {SIGALRM, "alarm clock"},
-  };
-  for (const auto& [number, name] : kNames) {
-    if (number == sig) return name;
-  }
-  return "signal " + std::to_string(sig);
-}
-
-}  // namespace posix
 
 namespace {
 
@@ -138,7 +77,8 @@ base::Error startError(const std::string& path, int code) {
 #if defined(__linux__) && !defined(KORRO_POSIX_SPAWN)
 // glibc's posix_spawn resets every signal's disposition in the child, some 130
 // system calls per start, which is most of the cost of a short child. korro
-// installs no signal handlers, so a plain vfork and execve do the same job.
+// catches only the forwarded signals, so a plain vfork and execve, with those
+// two reset in the child, do the same job.
 
 // `fd` as the child's descriptor `target`, kept open across execve.
 bool moveTo(int fd, int target) {
@@ -146,10 +86,22 @@ bool moveTo(int fd, int target) {
   return ::dup2(fd, target) == target;
 }
 
+// The parent blocked the caught signals before vfork; they go back to their
+// default action before the mask is lifted, so the parent's handler never runs
+// in the child.
+bool restoreSignals(const posix::ChildSignals& s) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&s.defaults, sig) == 1 && ::sigaction(sig, &action, nullptr) != 0) return false;
+  }
+  return ::sigprocmask(SIG_SETMASK, &s.mask, nullptr) == 0;
+}
+
 // Runs in the vforked child, which borrows the parent's memory until execve:
 // system calls only, and the failure goes to the parent through `failure`.
 [[noreturn]] void execChild(const char* path, char* const* argv, const Redirects& r,
-                            volatile int* failure) {
+                            const posix::ChildSignals& s, volatile int* failure) {
   bool ready = true;
   if (r.nullInput) {
     int fd = ::open("/dev/null", O_RDONLY);
@@ -157,15 +109,17 @@ bool moveTo(int fd, int target) {
     if (fd > 0) ::close(fd);
   }
   ready = ready && (r.out < 0 || moveTo(r.out, 1)) && (r.err < 0 || moveTo(r.err, 2));
+  ready = ready && restoreSignals(s);
   if (ready) ::execve(path, argv, environ);
   *failure = errno;
   ::_exit(127);
 }
 
-base::Result<pid_t> startChild(const std::string& path, char* const* argv, const Redirects& r) {
+base::Result<pid_t> startChild(const std::string& path, char* const* argv, const Redirects& r,
+                               const posix::ChildSignals& s) {
   volatile int failure = 0;
   pid_t pid = ::vfork();
-  if (pid == 0) execChild(path.c_str(), argv, r, &failure);
+  if (pid == 0) execChild(path.c_str(), argv, r, s, &failure);
   if (pid < 0) return startError(path, errno);
   if (failure != 0) {
     ::waitpid(pid, nullptr, 0);
@@ -186,13 +140,34 @@ class FileActions {
   posix_spawn_file_actions_t actions_;
 };
 
-base::Result<pid_t> startChild(const std::string& path, char* const* argv, const Redirects& r) {
+// The child starts with korro's inherited mask and the caught signals at their
+// default action.
+class SpawnAttributes {
+ public:
+  explicit SpawnAttributes(const posix::ChildSignals& s) {
+    posix_spawnattr_init(&attr_);
+    posix_spawnattr_setsigmask(&attr_, &s.mask);
+    posix_spawnattr_setsigdefault(&attr_, &s.defaults);
+    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+  const posix_spawnattr_t* get() const { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_;
+};
+
+base::Result<pid_t> startChild(const std::string& path, char* const* argv, const Redirects& r,
+                               const posix::ChildSignals& s) {
   FileActions actions;
   if (r.nullInput) posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
   if (r.out >= 0) posix_spawn_file_actions_adddup2(actions.get(), r.out, 1);
   if (r.err >= 0) posix_spawn_file_actions_adddup2(actions.get(), r.err, 2);
+  SpawnAttributes attributes(s);
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv, environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv, environ);
   if (rc != 0) return startError(path, rc);
   return pid;
 }
@@ -200,13 +175,14 @@ base::Result<pid_t> startChild(const std::string& path, char* const* argv, const
 
 // argv[0] is the name as given, not the resolved path, as a shell would pass it.
 base::Result<pid_t> spawn(const std::string& path, const std::string& program,
-                          const std::vector<std::string>& args, const Redirects& redirects) {
+                          const std::vector<std::string>& args, const Redirects& redirects,
+                          const posix::ChildSignals& signals) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  return startChild(path, argv.data(), redirects);
+  return startChild(path, argv.data(), redirects, signals);
 }
 
 base::Status statusError(int status) {
@@ -219,7 +195,14 @@ base::Status statusError(int status) {
   return base::Error("wait: unexpected status " + std::to_string(status));
 }
 
-base::Status waitChild(pid_t pid) {
+// Waits for the child to exit, stops forwarding while its pid is still taken
+// by the zombie, then reaps it.
+base::Status waitChild(pid_t pid, posix::ForwardedSignals& signals) {
+  siginfo_t info;
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
+    if (errno != EINTR) break;  // the reaping wait below reports it
+  }
+  signals.stop();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return base::Error("wait: " + errnoText(errno));
@@ -261,9 +244,11 @@ class PosixRunner : public Runner {
                            const std::vector<std::string>& args) override {
     auto path = posix::findProgram(program);
     if (!path) return path.error();
-    auto pid = spawn(path.value(), program, args, Redirects{});
+    posix::ForwardedSignals signals;
+    auto pid = spawn(path.value(), program, args, Redirects{}, signals.child());
     if (!pid) return pid.error();
-    return waitChild(pid.value());
+    signals.forwardTo(pid.value());
+    return waitChild(pid.value(), signals);
   }
 
   Captured runCaptured(const std::string& program, const std::vector<std::string>& args) override {
@@ -272,8 +257,11 @@ class PosixRunner : public Runner {
     Pipe out, err;
     if (auto failed = openPipe(out)) return failedCapture(std::move(*failed));
     if (auto failed = openPipe(err)) return failedCapture(std::move(*failed));
-    auto pid = spawn(path.value(), program, args, {true, out.write.get(), err.write.get()});
+    posix::ForwardedSignals signals;
+    auto pid = spawn(path.value(), program, args, {true, out.write.get(), err.write.get()},
+                     signals.child());
     if (!pid) return failedCapture(pid.error());
+    signals.forwardTo(pid.value());
     // Only the child may hold the write ends, or the reads never see EOF.
     out.write.reset();
     err.write.reset();
@@ -284,7 +272,7 @@ class PosixRunner : public Runner {
     out.read.reset();
     err.read.reset();
     result.err = errKept.text();
-    result.status = waitChild(pid.value());
+    result.status = waitChild(pid.value(), signals);
     if (!result.status) result.status = std::move(readFailure);
     return result;
   }

@@ -11,8 +11,9 @@
 namespace proc::posix {
 
 // The file to start for `program`: a name holding '/' is used as given;
-// otherwise the first regular, executable file among the PATH entries (an
-// empty entry is the current directory). An unset or empty PATH finds nothing.
+// otherwise the first regular, executable file among the PATH entries. A match
+// through a relative entry (empty, "." or any other) is refused, never run. An
+// unset or empty PATH finds nothing.
 base::Result<std::string> findProgram(const std::string& program);
 
 // "killed", "terminated", ... for the common signals, else "signal N".

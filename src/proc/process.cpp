@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/text.hpp"
+
 namespace proc {
 namespace {
 Runner* currentRunner = nullptr;
@@ -23,6 +25,16 @@ std::string exitStatusText(unsigned long code) {
     std::snprintf(buf, sizeof buf, "exit status 0x%lx", code);
   }
   return buf;
+}
+
+base::Error lookupNotFound(const std::string& program, std::string_view pathVariable) {
+  return base::Error("exec: " + base::quote(program) + ": executable file not found in " +
+                     std::string(pathVariable));
+}
+
+base::Error lookupRefused(const std::string& program) {
+  return base::Error("exec: " + base::quote(program) +
+                     ": cannot run executable found relative to current directory");
 }
 
 }  // namespace proc

@@ -2,6 +2,7 @@
 // Child processes behind one interface: a portable contract with a POSIX and a
 // Win32 implementation, and a replaceable runner for tests and fuzzers.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -41,5 +42,11 @@ void setRunner(Runner* r);
 
 // "exit status N": decimal below 65536, "0x" and lower-case hex above.
 std::string exitStatusText(unsigned long code);
+
+// The lookup failures, alike on every system: no match on the search path
+// (named by `pathVariable`, "$PATH" or "%PATH%"), or a match that was refused
+// because it came from the current directory or a relative entry.
+base::Error lookupNotFound(const std::string& program, std::string_view pathVariable);
+base::Error lookupRefused(const std::string& program);
 
 }  // namespace proc

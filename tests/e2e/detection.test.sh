@@ -244,6 +244,33 @@ run shell
 expect_failure_with_usage "$NOT_IN_REPO" "$SHELL_USAGE"
 expect_no_ssh
 
+# A freshly cloned repository may hold its own `git`: one found through a
+# relative PATH entry is refused and never runs, so detection finds nothing;
+# an absolute entry that matches first still wins.
+begin_case "a git found through a relative PATH entry is refused, not run"
+if is_windows; then
+  skip_case "POSIX search path"
+elif needs_real_git; then
+  make_repo "korro=git@$HOST:acme/web.git"
+  install_script git <<EOF
+touch '$CASE_DIR/hostile-git-ran'
+echo 'git@$HOST:evil/project'
+EOF
+  mv "$STUB_BIN/git" "$RUN_DIR/git"
+  for path in "$STUB_BIN::$ORIG_PATH" "$STUB_BIN:.:$ORIG_PATH" "$STUB_BIN:$ORIG_PATH:"; do
+    : >"$RECORD_PATH"
+    RUN_PATH=$path
+    run build
+    if [[ $path == *: ]]; then
+      expect_detected build acme/web
+    else
+      expect_failure_with_usage "$NOT_IN_REPO" "$BUILD_USAGE"
+      expect_no_ssh
+    fi
+  done
+  [[ ! -e $CASE_DIR/hostile-git-ran ]] || fail "the git in the current directory ran"
+fi
+
 begin_case "a named project never runs git"
 if needs_real_git; then
   make_repo "korro=git@$HOST:acme/web.git"

@@ -1,12 +1,17 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -75,16 +80,61 @@ TEST_F(PosixRunnerTest, LookupTakesFirstExecutableRegularFile) {
   EXPECT_EQ(result.value(), wanted.string());
 }
 
-TEST_F(PosixRunnerTest, LookupEmptyEntryMeansCurrentDirectory) {
-  TempDir dir;
-  dir.file("tool", "#!/bin/sh\n", kExecutable);
-  fs::path before = fs::current_path();
-  fs::current_path(dir.path());
-  usePath("/nonexistent::");
-  auto result = proc::posix::findProgram("tool");
-  fs::current_path(before);
-  ASSERT_TRUE(result.ok()) << result.error().message();
-  EXPECT_EQ(result.value(), "./tool");
+// Runs the test's code in another directory, and comes back.
+class InDirectory {
+ public:
+  explicit InDirectory(const fs::path& dir) : before_(fs::current_path()) { fs::current_path(dir); }
+  ~InDirectory() { fs::current_path(before_); }
+
+ private:
+  fs::path before_;
+};
+
+// The current directory may be a hostile checkout: whatever a relative entry
+// finds is refused, and only an absolute entry that matches first wins.
+TEST_F(PosixRunnerTest, LookupRefusesMatchesThroughRelativeEntries) {
+  TempDir cwd, absolute, empty;
+  cwd.file("tool", "#!/bin/sh\n", kExecutable);
+  fs::create_directories(cwd.path() / "sub");
+  fs::create_directories(cwd.path() / "none");
+  cwd.file("sub/tool", "#!/bin/sh\n", kExecutable);
+  const std::string abs = absolute.file("tool", "#!/bin/sh\n", kExecutable).string();
+  const std::string dir = absolute.path().string();
+  const std::string nothing = empty.path().string();
+  const std::string refused =
+      "exec: \"tool\": cannot run executable found relative to current directory";
+  struct Case {
+    std::string name, path, want;
+  };
+  const Case cases[] = {
+      {"empty entry", nothing + "::" + dir, refused},
+      {"leading empty entry", ":" + dir, refused},
+      {"trailing empty entry", nothing + ":", refused},
+      {"dot", ".:" + dir, refused},
+      {"dot slash", "./:" + dir, refused},
+      {"relative directory", "sub:" + dir, refused},
+      {"absolute entry first", dir + "::sub", abs},
+      {"relative entries without a match", "none:" + nothing + ":" + dir, abs},
+  };
+  InDirectory in(cwd.path());
+  for (const Case& c : cases) {
+    usePath(c.path);
+    auto result = proc::posix::findProgram("tool");
+    EXPECT_EQ(result.ok() ? result.value() : result.error().message(), c.want) << c.name;
+  }
+}
+
+// A refused program never starts, whichever way it would have run.
+TEST_F(PosixRunnerTest, RefusedProgramStartsNothing) {
+  TempDir cwd;
+  cwd.file("tool", "#!/bin/sh\ntouch ran\n", kExecutable);
+  InDirectory in(cwd.path());
+  usePath(":/usr/bin:/bin");
+  const std::string want =
+      "exec: \"tool\": cannot run executable found relative to current directory";
+  EXPECT_EQ(messageOf(proc::systemRunner().runAttached("tool", {})), want);
+  EXPECT_EQ(messageOf(proc::systemRunner().runCaptured("tool", {}).status), want);
+  EXPECT_FALSE(fs::exists(cwd.path() / "ran"));
 }
 
 TEST_F(PosixRunnerTest, LookupFailures) {
@@ -101,15 +151,13 @@ TEST_F(PosixRunnerTest, LookupFailures) {
       {dir.path().string(), "", "exec: \"\": executable file not found in $PATH"},
       {dir.path().string(), "a\tb\"", "exec: \"a\\tb\\\"\": executable file not found in $PATH"},
   };
-  fs::path before = fs::current_path();
-  fs::current_path(dir.path());
+  InDirectory in(dir.path());
   for (const Case& c : cases) {
     usePath(c.path);
     auto result = proc::posix::findProgram(c.program);
     ASSERT_FALSE(result.ok()) << c.program << " found as " << result.value();
     EXPECT_EQ(result.error().message(), c.want);
   }
-  fs::current_path(before);
 }
 
 TEST_F(PosixRunnerTest, NotFoundStartsNothingInEitherMode) {
@@ -235,7 +283,95 @@ TEST_F(PosixRunnerTest, ChildSeesBareProgramNameAsArgvZero) {
       proc::systemRunner().runCaptured("sh", {"-c", "tr '\\0' '|' </proc/$$/cmdline", "-", "a b"});
   EXPECT_EQ(c.out, "sh|-c|tr '\\0' '|' </proc/$$/cmdline|-|a b|");
 }
+
+// The signal sets named (e.g. "SigIgn") in a /proc status listing, as "name:hex"
+// lines limited to signals 1-31: the C library keeps 32 and up for itself, and
+// its posix_spawn leaves some of them ignored in the child.
+std::string signalSets(const std::string& status, std::initializer_list<std::string_view> names) {
+  std::istringstream lines(status);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    for (std::string_view name : names) {
+      if (!line.starts_with(name) || line[name.size()] != ':') continue;
+      unsigned long long set = std::stoull(line.substr(name.size() + 1), nullptr, 16);
+      std::ostringstream text;
+      text << name << ':' << std::hex << (set & 0x7fffffffULL) << '\n';
+      kept += text.str();
+    }
+  }
+  return kept;
+}
+
+std::string ownStatus() {
+  std::ifstream in("/proc/self/status");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// korro blocks and catches the forwarded signals around a start; the child
+// must see none of that, only what korro itself was given, and korro must be
+// back to that afterwards.
+TEST_F(PosixRunnerTest, ChildStartsWithKorrosMaskAndIgnoredSignals) {
+  sigset_t blocked, saved;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &blocked, &saved);
+  auto oldHup = std::signal(SIGHUP, SIG_IGN);
+  auto oldUsr2 = std::signal(SIGUSR2, SIG_IGN);
+  const std::string before = ownStatus();
+  proc::Captured c = proc::systemRunner().runCaptured("cat", {"/proc/self/status"});
+  const std::string after = ownStatus();
+  std::signal(SIGHUP, oldHup);
+  std::signal(SIGUSR2, oldUsr2);
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+
+  ASSERT_EQ(messageOf(c.status), "<success>");
+  EXPECT_EQ(signalSets(c.out, {"SigBlk", "SigIgn"}), signalSets(before, {"SigBlk", "SigIgn"}));
+  EXPECT_EQ(signalSets(after, {"SigBlk", "SigIgn", "SigCgt"}),
+            signalSets(before, {"SigBlk", "SigIgn", "SigCgt"}));
+}
 #endif
+
+// How a forked copy of the test, standing in for korro, ended running `script`.
+int statusOfRunInFork(const std::string& script, bool captured) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);  // a korro that waits forever dies by SIGALRM instead
+    if (captured) {
+      proc::systemRunner().runCaptured("sh", {"-c", script});
+    } else {
+      proc::systemRunner().runAttached("sh", {"-c", script});
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// The child sends the signal to korro (its parent), which passes it on to the
+// child, waits for it, and then ends by the same signal: nothing outlives it.
+TEST_F(PosixRunnerTest, TermAndHupReachTheChildAndEndKorro) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    for (bool captured : {false, true}) {
+      const std::string name =
+          proc::posix::signalName(sig) + (captured ? ", captured" : ", attached");
+      TempDir dir;
+      const std::string pidFile = (dir.path() / "pid").string();
+      int status = statusOfRunInFork(
+          "echo $$ >'" + pidFile + "'; kill -" + std::to_string(sig) + " $PPID; exec sleep 600",
+          captured);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+          << name << ": korro's wait status " << status;
+      std::ifstream in(pidFile);
+      pid_t child = 0;
+      ASSERT_TRUE(in >> child) << name;
+      if (::kill(child, 0) == 0) {
+        ADD_FAILURE() << name << ": the child outlived korro";
+        ::kill(child, SIGKILL);
+      }
+    }
+  }
+}
 
 TEST_F(PosixRunnerTest, FailedCapturedRunStillYieldsStdout) {
   proc::Captured c = proc::systemRunner().runCaptured("sh", {"-c", "echo partial; exit 7"});

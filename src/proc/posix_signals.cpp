@@ -1,0 +1,73 @@
+#include "proc/posix_signals.hpp"
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <iterator>
+
+namespace proc::posix {
+namespace {
+
+constexpr int kForwarded[] = {SIGTERM, SIGHUP};
+
+// Written by the handler: the child to pass signals to, and the first signal
+// caught (0: none).
+volatile sig_atomic_t forwardPid = 0;
+volatile sig_atomic_t caughtSignal = 0;
+
+extern "C" void forwardSignal(int sig) {
+  int savedErrno = errno;
+  if (caughtSignal == 0) caughtSignal = sig;
+  pid_t pid = forwardPid;
+  if (pid > 0) ::kill(pid, sig);
+  errno = savedErrno;
+}
+
+bool isIgnored(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+ForwardedSignals::ForwardedSignals() {
+  sigemptyset(&forwarded_);
+  sigemptyset(&child_.defaults);
+  for (int sig : kForwarded) sigaddset(&forwarded_, sig);
+  pthread_sigmask(SIG_BLOCK, &forwarded_, &child_.mask);
+  caughtSignal = 0;
+  forwardPid = 0;
+  struct sigaction action = {};
+  action.sa_handler = forwardSignal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kForwarded); ++i) {
+    ::sigaction(kForwarded[i], nullptr, &saved_[i]);
+    if (isIgnored(saved_[i])) continue;
+    ::sigaction(kForwarded[i], &action, nullptr);
+    sigaddset(&child_.defaults, kForwarded[i]);
+  }
+}
+
+void ForwardedSignals::forwardTo(pid_t pid) {
+  forwardPid = pid;
+  pthread_sigmask(SIG_SETMASK, &child_.mask, nullptr);
+}
+
+void ForwardedSignals::stop() {
+  pthread_sigmask(SIG_BLOCK, &forwarded_, nullptr);
+  forwardPid = 0;
+}
+
+ForwardedSignals::~ForwardedSignals() {
+  stop();
+  for (size_t i = 0; i < std::size(kForwarded); ++i) {
+    if (sigismember(&child_.defaults, kForwarded[i]))
+      ::sigaction(kForwarded[i], &saved_[i], nullptr);
+  }
+  int sig = caughtSignal;
+  caughtSignal = 0;
+  // Pending while blocked; korro's own action for it takes effect with its mask.
+  if (sig != 0) ::raise(sig);
+  pthread_sigmask(SIG_SETMASK, &child_.mask, nullptr);
+}
+
+}  // namespace proc::posix

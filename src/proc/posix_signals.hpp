@@ -1,0 +1,44 @@
+#pragma once
+// SIGTERM and SIGHUP while a child runs: korro passes them on to the child,
+// waits for it, and then ends by the same signal, so that killing korro never
+// leaves ssh or git running as an orphan. Signals korro's parent ignores stay
+// ignored, in korro and in the child. Console interrupts get no handler: the
+// terminal delivers them to the child itself.
+#include <signal.h>
+#include <sys/types.h>
+
+namespace proc::posix {
+
+// How the child must start: with the mask korro inherited, and the signals
+// korro catches back at their default action.
+struct ChildSignals {
+  sigset_t mask;
+  sigset_t defaults;
+};
+
+// Lives as long as one child run. Only one exists at a time.
+class ForwardedSignals {
+ public:
+  // Blocks the forwarded signals and catches those not ignored; one that
+  // arrives before the child exists stays pending until forwardTo().
+  ForwardedSignals();
+  // Restores korro's dispositions and mask; when a signal was caught, korro
+  // then ends by it.
+  ~ForwardedSignals();
+  ForwardedSignals(const ForwardedSignals&) = delete;
+  ForwardedSignals& operator=(const ForwardedSignals&) = delete;
+
+  const ChildSignals& child() const { return child_; }
+  // Unblocks: from now on a caught signal goes to `pid`.
+  void forwardTo(pid_t pid);
+  // Blocks again and forgets the child. Call after the child has exited and
+  // before it is reaped, so that its pid can never name another process.
+  void stop();
+
+ private:
+  ChildSignals child_;
+  sigset_t forwarded_;
+  struct sigaction saved_[2];
+};
+
+}  // namespace proc::posix

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Signals from outside while korro runs a child: a parent that ignores SIGCHLD,
+# SIGTERM and SIGHUP sent to korro (a real kill) while ssh or git runs, and a
+# parent that ignores SIGHUP, as nohup leaves it.
+# shellcheck source=SCRIPTDIR/lib.sh
+source "$(dirname "$0")/lib.sh"
+
+posix_only "POSIX signals"
+
+DEST=git@$HOST
+REAL_KORRO=$KORRO
+WAIT_STEPS=600 # tenths of a second: a generous limit, never a measurement
+
+# ignoring SIGNAL: points KORRO at a wrapper that starts korro with SIGNAL
+# ignored, as a parent process would leave it (the disposition survives exec).
+ignoring() {
+  KORRO=$CASE_DIR/korro-ignoring-$1
+  cat >"$KORRO" <<EOF
+#!/bin/sh
+exec perl -e '\$SIG{\$ARGV[0]} = "IGNORE"; shift; exec { \$ARGV[0] } @ARGV or die "exec: \$!\\n"' \\
+  $1 '$REAL_KORRO' "\$@"
+EOF
+  chmod 755 "$KORRO"
+}
+
+# start_korro WORD...: starts korro in the background in RUN_DIR, as `run`
+# does but with nothing in between, so that KORRO_PID is korro itself.
+start_korro() {
+  OUT=$CASE_DIR/stdout
+  ERR=$CASE_DIR/stderr
+  (cd "$RUN_DIR" && PATH=$RUN_PATH exec "$KORRO" "$@") </dev/null >"$OUT" 2>"$ERR" &
+  KORRO_PID=$!
+}
+
+# await_file FILE: waits until FILE is not empty.
+await_file() {
+  local _
+  for _ in $(seq "$WAIT_STEPS"); do
+    [[ -s $1 ]] && return 0
+    sleep 0.1
+  done
+  fail "$1 never appeared"
+  return 1
+}
+
+# await_korro: waits for korro to end and sets STATUS; one that never ends is killed.
+await_korro() {
+  local _
+  for _ in $(seq "$WAIT_STEPS"); do
+    kill -0 "$KORRO_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$KORRO_PID" 2>/dev/null; then
+    fail "korro did not end"
+    kill -KILL "$KORRO_PID"
+  fi
+  wait "$KORRO_PID"
+  STATUS=$?
+}
+
+# expect_gone PIDFILE: the process named in PIDFILE no longer exists.
+expect_gone() {
+  local pid
+  pid=$(cat "$1")
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "child $pid outlived korro"
+    kill -KILL "$pid"
+  fi
+}
+
+# sleeping_child NAME: a stand-in for NAME that writes its pid to NAME.pid in
+# the case directory, its ignored signals to NAME.ign, then sleeps.
+sleeping_child() {
+  install_script "$1" <<EOF
+sed -n 's/^SigIgn:[[:space:]]*//p' /proc/\$\$/status >'$CASE_DIR/$1.ign'
+echo \$\$ >'$CASE_DIR/$1.tmp' && mv '$CASE_DIR/$1.tmp' '$CASE_DIR/$1.pid'
+exec sleep 600
+EOF
+}
+
+begin_case "a parent that ignores SIGCHLD: detection and ssh still work"
+if needs_real_git; then
+  "$REAL_GIT" init -q "$RUN_DIR" && "$REAL_GIT" -C "$RUN_DIR" remote add korro "git@$HOST:acme/web.git"
+  ignoring CHLD
+  run build
+  expect_silent_success
+  expect_ssh_args "$DEST" build acme/web
+fi
+
+# Signal | korro's status in the shell (128 + the number) | the command line;
+# a command without a project is killed while git runs, the others while ssh runs.
+KILL_TABLE=(
+  "TERM 143 shell acme/web"
+  "HUP 129 build acme/web"
+  "TERM 143 build"
+  "HUP 129 rebuild"
+)
+for row in "${KILL_TABLE[@]}"; do
+  read -r sig want words <<<"$row"
+  read -r -a words <<<"$words"
+  child=ssh
+  ((${#words[@]} == 1)) && child=git
+  begin_case "kill -$sig korro while $child runs: passed on, then korro ends by it"
+  sleeping_child "$child"
+  start_korro "${words[@]}"
+  await_file "$CASE_DIR/$child.pid" && kill "-$sig" "$KORRO_PID"
+  await_korro
+  expect_status "$want"
+  expect_stdout ''
+  expect_stderr ''
+  [[ -e $CASE_DIR/$child.pid ]] && expect_gone "$CASE_DIR/$child.pid"
+  [[ $child == ssh ]] || expect_no_ssh
+done
+
+# Under nohup a hang-up must reach neither korro nor ssh; a later TERM still
+# ends both.
+begin_case "a parent that ignores SIGHUP: korro and ssh keep ignoring it"
+ignoring HUP
+sleeping_child ssh
+start_korro build acme/web
+if await_file "$CASE_DIR/ssh.pid"; then
+  kill -HUP "$KORRO_PID"
+  kill -TERM "$KORRO_PID"
+fi
+await_korro
+expect_status 143
+expect_gone "$CASE_DIR/ssh.pid"
+ignored=$(cat "$CASE_DIR/ssh.ign")
+(((16#${ignored:-0} & 1) == 1)) || fail "ssh does not ignore SIGHUP (SigIgn: $ignored)"
+
+finish
