@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The POSIX runner's posix_spawn branch, the one macOS takes, built and tested
+# on Linux: the runner's unit tests and the end-to-end tests that start
+# children (ssh, git, signals passed on to them) run against it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=${POSIX_SPAWN_BUILD_DIR:-build-posix-spawn}
+cmake -S . -B "$build" -G Ninja -DKORRO_WERROR=ON -DKORRO_TESTS=ON -DKORRO_POSIX_SPAWN=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --target korro korro_unit stub_recorder
+
+# A build that quietly fell back to vfork would test nothing new.
+if ! nm "$build/korro" | grep -q 'posix_spawn'; then
+  echo "korro in $build does not call posix_spawn" >&2
+  exit 1
+fi
+
+ctest --test-dir "$build" --output-on-failure -j2 -R \
+  '^(PosixRunnerTest\..*|e2e\.(ssh_args|detection|signals|hostile_children|hostile_streams|real_ssh|local_service))$'
