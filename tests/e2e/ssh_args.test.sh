@@ -120,6 +120,20 @@ stub_path_setup only
 run build acme/web
 expect_failure_with_usage "exec: \"ssh\": executable file not found in $PATH_VAR_TEXT" "$BUILD_USAGE"
 
+# An ssh in the current directory, reached through the empty entry that ends
+# PATH, is refused and never runs.
+begin_case "ssh found through a trailing empty PATH entry is refused"
+if is_windows; then
+  skip_case "POSIX search path"
+else
+  mv "$STUB_BIN/ssh" "$RUN_DIR/ssh"
+  RUN_PATH=$STUB_BIN:
+  run build acme/web
+  expect_failure_with_usage \
+    'exec: "ssh": cannot run executable found relative to current directory' "$BUILD_USAGE"
+  expect_no_ssh
+fi
+
 begin_case "ssh killed by a signal is a failure"
 if is_windows; then
   skip_case "POSIX signals"
