@@ -1,6 +1,6 @@
 #pragma once
-// Errors are values: an Error carries its text and, optionally, the cause it wraps.
-#include <memory>
+// Errors are values: an Error carries its text. A wrapping error builds its text
+// from the cause's; nothing reads a cause apart from its text, so none is kept.
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,26 +8,25 @@
 
 namespace base {
 
-class Error {
+class [[nodiscard]] Error {
  public:
   explicit Error(std::string message) : message_(std::move(message)) {}
-  // A wrapping error: its text already includes the cause's text.
-  Error(std::string message, Error cause)
-      : message_(std::move(message)), cause_(std::make_shared<const Error>(std::move(cause))) {}
 
   const std::string& message() const { return message_; }
-  const Error* cause() const { return cause_.get(); }
 
  private:
   std::string message_;
-  std::shared_ptr<const Error> cause_;
 };
 
-// Outcome of an operation with no value: empty means success.
-using Status = std::optional<Error>;
+// Outcome of an operation with no value: empty means success. A class, not an
+// alias, so that no caller can drop a failure without saying so.
+class [[nodiscard]] Status : public std::optional<Error> {
+ public:
+  using std::optional<Error>::optional;
+};
 
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}      // NOLINT: implicit by design
   Result(Error error) : v_(std::move(error)) {}  // NOLINT: implicit by design

@@ -9,9 +9,8 @@ base::Status runProjectCommand(std::string_view verb, bool tty, const cli::Args&
   } else {
     base::Result<std::string> detected = getProjectFromGit();
     if (!detected) {
-      return base::Error(
-          "project not specified and couldn't detect from git: " + detected.error().message(),
-          detected.error());
+      return base::Error("project not specified and couldn't detect from git: " +
+                         detected.error().message());
     }
     project = detected.value();
   }

@@ -336,10 +336,11 @@ int statusOfRunInFork(const std::string& script, bool captured) {
   pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(60);  // a korro that waits forever dies by SIGALRM instead
+    // The signal ends this process inside the run: no outcome comes back.
     if (captured) {
-      proc::systemRunner().runCaptured("sh", {"-c", script});
+      (void)proc::systemRunner().runCaptured("sh", {"-c", script});
     } else {
-      proc::systemRunner().runAttached("sh", {"-c", script});
+      (void)proc::systemRunner().runAttached("sh", {"-c", script});
     }
     ::_exit(0);
   }
