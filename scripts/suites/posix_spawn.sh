@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build=${POSIX_SPAWN_BUILD_DIR:-build-posix-spawn}
-cmake -S . -B "$build" -G Ninja -DKORRO_WERROR=ON -DKORRO_TESTS=ON -DKORRO_POSIX_SPAWN=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset posix-spawn -B "$build"
 cmake --build "$build" --target korro korro_unit stub_recorder
 
 # A build that quietly fell back to vfork would test nothing new.
@@ -16,5 +15,5 @@ if ! nm "$build/korro" | grep -q 'posix_spawn'; then
   exit 1
 fi
 
-ctest --test-dir "$build" --output-on-failure -j2 -R \
+ctest --preset posix-spawn --test-dir "$build" -R \
   '^(PosixRunnerTest\..*|e2e\.(ssh_args|detection|signals|hostile_children|hostile_streams|real_ssh|local_service))$'
