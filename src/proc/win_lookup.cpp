@@ -1,6 +1,6 @@
 #include "proc/win_lookup.hpp"
 
-#include "base/text.hpp"
+#include "proc/process.hpp"
 
 namespace proc::win {
 namespace {
@@ -32,16 +32,8 @@ std::optional<std::string> matchBase(const std::string& base, const std::vector<
   return std::nullopt;
 }
 
-base::Error lookupError(const std::string& name, const char* reason) {
-  return base::Error("exec: " + base::quote(name) + ": " + reason);
-}
-
 base::Error notFound(const std::string& name) {
-  return lookupError(name, "executable file not found in %PATH%");
-}
-
-base::Error refused(const std::string& name) {
-  return lookupError(name, "cannot run executable found relative to current directory");
+  return lookupNotFound(name, "%PATH%");
 }
 
 }  // namespace
@@ -118,11 +110,11 @@ base::Result<std::string> findProgram(const std::string& name, const base::Envir
     if (dir.empty()) continue;
     std::optional<std::string> match = matchBase(joinPath(dir, name), exts, fs);
     if (!match) continue;
-    if (refusalCandidate && !fs.sameFile(*refusalCandidate, *match)) return refused(name);
+    if (refusalCandidate && !fs.sameFile(*refusalCandidate, *match)) return lookupRefused(name);
     if (isAbsolutePath(*match)) return *match;
     if (!refusalCandidate) refusalCandidate = match;
   }
-  if (refusalCandidate) return refused(name);
+  if (refusalCandidate) return lookupRefused(name);
   return notFound(name);
 }
 
