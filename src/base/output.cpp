@@ -1,16 +1,8 @@
 #include "base/output.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-#include "base/errno_text.hpp"
-
-#ifdef _WIN32
-#include "base/win32_console.hpp"
-#else
-#include <unistd.h>
-#endif
+#include "base/std_stream.hpp"
 
 namespace base {
 namespace {
@@ -19,31 +11,11 @@ namespace {
 class StdWriter : public Writer {
  public:
   explicit StdWriter(int fd) : fd_(fd) {}
-  bool write(std::string_view text) override {
-#ifdef _WIN32
-    if (!writeStdHandle(fd_, text, error_)) return false;
-    return true;
-#else
-    while (!text.empty()) {
-      ssize_t n = ::write(fd_, text.data(), text.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errnoText(errno);
-        return false;
-      }
-      text.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-#endif
-  }
-  std::string lastError() const override {
-    return "write /dev/std" + name() + ": " + error_;
-  }
+  bool write(std::string_view text) override { return writeStdStream(fd_, text, error_); }
+  std::string lastError() const override { return "write /dev/std" + name() + ": " + error_; }
 
  private:
-  std::string name() const {
-    return fd_ == 1 ? "out" : "err";
-  }
+  std::string name() const { return fd_ == 1 ? "out" : "err"; }
   int fd_;
   std::string error_;
 };

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "base/env.hpp"
-#include "proc/posix_lookup.hpp"
+#include "proc/head_tail.hpp"
+#include "proc/lookup_posix.hpp"
 #include "proc/process.hpp"
+#include "proc/signals_posix.hpp"
 
 namespace {
 
@@ -404,7 +406,7 @@ TEST(HeadTailBufferTest, KeepsHeadAndTailAcrossChunkSizes) {
   for (const Case& c : cases) {
     std::string all;
     for (size_t i = 0; i < c.total; ++i) all += static_cast<char>('a' + i % 26);
-    proc::posix::HeadTailBuffer buffer(4);
+    proc::HeadTailBuffer buffer(4);
     for (size_t i = 0; i < c.total; i += c.chunk) buffer.append(all.substr(i, c.chunk));
     std::string want = c.total <= 8 ? all : all.substr(0, 4) + all.substr(c.total - 4);
     EXPECT_EQ(buffer.text(), want) << c.total << "/" << c.chunk;

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "base/error_text_win32.hpp"
+#include "base/std_stream.hpp"
 #include "base/text.hpp"
 #include "base/wide.hpp"
-#include "base/win32_console.hpp"
-#include "base/win32_error.hpp"
 #include "proc/process.hpp"
 #include "proc/win_cmdline.hpp"
 
@@ -286,7 +286,7 @@ TEST(Win32ConsoleTest, RedirectedOutputKeepsBytes) {
   SetStdHandle(STD_OUTPUT_HANDLE, w);
   std::string error;
   const std::string text = "a\nb é 😀\n";
-  bool ok = base::writeStdHandle(1, text, error);
+  bool ok = base::writeStdStream(1, text, error);
   SetStdHandle(STD_OUTPUT_HANDLE, saved);
   CloseHandle(w);
   std::string got(64, '\0');

@@ -1,10 +1,9 @@
-#include "proc/posix_lookup.hpp"
+#include "proc/lookup_posix.hpp"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <utility>
+#include <string_view>
 
 #include "base/env.hpp"
 #include "proc/process.hpp"
@@ -45,29 +44,6 @@ base::Result<std::string> findProgram(const std::string& program) {
     start = end + 1;
   }
   return lookupNotFound(program, "$PATH");
-}
-
-std::string signalName(int sig) {
-  static const std::pair<int, const char*> kNames[] = {
-      {SIGKILL, "killed"},
-      {SIGTERM, "terminated"},
-      {SIGINT, "interrupt"},
-      {SIGHUP, "hangup"},
-      {SIGSEGV, "segmentation fault"},
-      {SIGABRT, "aborted"},
-      {SIGPIPE, "broken pipe"},
-      {SIGQUIT, "quit"},
-      {SIGBUS, "bus error"},
-      {SIGFPE, "floating point exception"},
-      {SIGILL, "illegal instruction"},
-      {SIGUSR1, "user defined signal 1"},
-      {SIGUSR2, "user defined signal 2"},
-      {SIGALRM, "alarm clock"},
-  };
-  for (const auto& [number, name] : kNames) {
-    if (number == sig) return name;
-  }
-  return "signal " + std::to_string(sig);
 }
 
 }  // namespace proc::posix

@@ -1,6 +1,6 @@
 // Child processes on Linux and macOS: lookup on PATH by korro itself, start
 // with vfork and execve on Linux and posix_spawn on macOS, wait with waitpid.
-// SIGTERM and SIGHUP reach the child while it runs (posix_signals.hpp).
+// SIGTERM and SIGHUP reach the child while it runs (signals_posix.hpp).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "base/errno_text.hpp"
-#include "proc/posix_lookup.hpp"
-#include "proc/posix_signals.hpp"
+#include "base/fd.hpp"
+#include "proc/head_tail.hpp"
+#include "proc/lookup_posix.hpp"
 #include "proc/process.hpp"
+#include "proc/signals_posix.hpp"
 
 extern char** environ;
 
@@ -26,22 +28,7 @@ namespace proc {
 namespace {
 
 using base::errnoText;
-
-class Fd {
- public:
-  Fd() = default;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
+using base::Fd;
 
 struct Pipe {
   Fd read;
@@ -212,7 +199,7 @@ base::Status waitChild(pid_t pid, posix::ForwardedSignals& signals) {
 
 // Reads both pipes until both reach EOF; one poll loop, so a child filling
 // either pipe never blocks on the other.
-base::Status drain(Fd& outFd, Fd& errFd, std::string& out, posix::HeadTailBuffer& err) {
+base::Status drain(Fd& outFd, Fd& errFd, std::string& out, HeadTailBuffer& err) {
   pollfd fds[2] = {{outFd.get(), POLLIN, 0}, {errFd.get(), POLLIN, 0}};
   char buf[65536];
   base::Status failure;
@@ -266,7 +253,7 @@ class PosixRunner : public Runner {
     out.write.reset();
     err.write.reset();
     Captured result;
-    posix::HeadTailBuffer errKept(kStderrKeep);
+    HeadTailBuffer errKept(kStderrKeep);
     base::Status readFailure = drain(out.read, err.read, result.out, errKept);
     // A reader that gave up must not leave the child blocked on a full pipe.
     out.read.reset();

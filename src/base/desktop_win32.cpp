@@ -1,17 +1,13 @@
 #include "base/desktop.hpp"
 
-#ifdef _WIN32
 #include <windows.h>
 // windows.h first: tlhelp32.h relies on its types.
 #include <tlhelp32.h>
 
 #include <cwchar>
 #include <optional>
-#endif
 
 namespace base {
-
-#ifdef _WIN32
 namespace {
 
 class Snapshot {
@@ -49,10 +45,5 @@ bool launchedFromDesktop() {
   // The bare image name, case as the system reports it.
   return std::wcscmp(parent->szExeFile, L"explorer.exe") == 0;
 }
-#else
-bool launchedFromDesktop() {
-  return false;
-}
-#endif
 
 }  // namespace base

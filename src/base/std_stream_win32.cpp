@@ -1,12 +1,11 @@
-#include "base/win32_console.hpp"
+#include "base/std_stream.hpp"
 
-#ifdef _WIN32
 #include <windows.h>
 
 #include <algorithm>
 
+#include "base/error_text_win32.hpp"
 #include "base/wide.hpp"
-#include "base/win32_error.hpp"
 
 namespace base {
 namespace {
@@ -45,7 +44,7 @@ bool writeFile(HANDLE h, std::string_view bytes, std::string& error) {
 
 }  // namespace
 
-bool writeStdHandle(int fd, std::string_view utf8, std::string& error) {
+bool writeStdStream(int fd, std::string_view utf8, std::string& error) {
   HANDLE h = GetStdHandle(fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) {
     error = winErrorText(ERROR_INVALID_HANDLE);
@@ -57,4 +56,3 @@ bool writeStdHandle(int fd, std::string_view utf8, std::string& error) {
 }
 
 }  // namespace base
-#endif

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "base/error_text_win32.hpp"
 #include "base/text.hpp"
 #include "base/wide.hpp"
-#include "base/win32_error.hpp"
 #include "proc/head_tail.hpp"
 #include "proc/process.hpp"
 #include "proc/win_cmdline.hpp"

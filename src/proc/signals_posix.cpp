@@ -1,9 +1,11 @@
-#include "proc/posix_signals.hpp"
+#include "proc/signals_posix.hpp"
 
 #include <pthread.h>
 
 #include <cerrno>
 #include <iterator>
+#include <string>
+#include <utility>
 
 namespace proc::posix {
 namespace {
@@ -68,6 +70,29 @@ ForwardedSignals::~ForwardedSignals() {
   // Pending while blocked; korro's own action for it takes effect with its mask.
   if (sig != 0) ::raise(sig);
   pthread_sigmask(SIG_SETMASK, &child_.mask, nullptr);
+}
+
+std::string signalName(int sig) {
+  static const std::pair<int, const char*> kNames[] = {
+      {SIGKILL, "killed"},
+      {SIGTERM, "terminated"},
+      {SIGINT, "interrupt"},
+      {SIGHUP, "hangup"},
+      {SIGSEGV, "segmentation fault"},
+      {SIGABRT, "aborted"},
+      {SIGPIPE, "broken pipe"},
+      {SIGQUIT, "quit"},
+      {SIGBUS, "bus error"},
+      {SIGFPE, "floating point exception"},
+      {SIGILL, "illegal instruction"},
+      {SIGUSR1, "user defined signal 1"},
+      {SIGUSR2, "user defined signal 2"},
+      {SIGALRM, "alarm clock"},
+  };
+  for (const auto& [number, name] : kNames) {
+    if (number == sig) return name;
+  }
+  return "signal " + std::to_string(sig);
 }
 
 }  // namespace proc::posix

@@ -6,7 +6,7 @@ namespace base {
 
 // The system's message for a Windows error code: US English where the system
 // has it, else its default language, trailing line breaks removed; "winapi
-// error #N" when there is no message. Elsewhere always the fallback text.
+// error #N" when there is no message.
 std::string winErrorText(unsigned long code);
 
 }  // namespace base

@@ -3,11 +3,17 @@
 // waits for it, and then ends by the same signal, so that killing korro never
 // leaves ssh or git running as an orphan. Signals korro's parent ignores stay
 // ignored, in korro and in the child. Console interrupts get no handler: the
-// terminal delivers them to the child itself.
+// terminal delivers them to the child itself. Also the names korro gives the
+// signals that end a child.
 #include <signal.h>
 #include <sys/types.h>
 
+#include <string>
+
 namespace proc::posix {
+
+// "killed", "terminated", ... for the common signals, else "signal N".
+std::string signalName(int sig);
 
 // How the child must start: with the mask korro inherited, and the signals
 // korro catches back at their default action.

@@ -1,12 +1,9 @@
 #pragma once
-// Pure pieces of the POSIX runner, exposed so tests can reach them without
+// Finding the program to start on PATH, exposed so tests can reach it without
 // starting a child.
-#include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "base/result.hpp"
-#include "proc/head_tail.hpp"
 
 namespace proc::posix {
 
@@ -15,10 +12,5 @@ namespace proc::posix {
 // through a relative entry (empty, "." or any other) is refused, never run. An
 // unset or empty PATH finds nothing.
 base::Result<std::string> findProgram(const std::string& program);
-
-// "killed", "terminated", ... for the common signals, else "signal N".
-std::string signalName(int sig);
-
-using proc::HeadTailBuffer;  // shared with the Windows runner
 
 }  // namespace proc::posix
