@@ -23,8 +23,9 @@ SCRIPT
     'completion bash' '__complete b' '__complete deploy ""' '__complete build --x='; do
     eval "words=($words)"
     BASH_COMP_DEBUG_FILE=$LOG run "${words[@]}"
-    # Opening for writing, creating, removing, renaming or linking a file.
-    writes=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|^(unlink|rename|link|symlink|mkdir|rmdir|truncate|chmod|chown)' "$TRACE" |
+    # Opening for writing, creating, removing, renaming or linking a file. Only
+    # an open can make a file writable: fcntl reports the log's flags too.
+    writes=$(grep -E '^(open|openat|openat2|creat)\(.*(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC)|^(creat|unlink|unlinkat|rename|renameat2?|link|linkat|symlink|symlinkat|mkdir|mkdirat|rmdir|truncate|ftruncate|chmod|fchmod|fchmodat|chown|fchown|fchownat)\(' "$TRACE" |
       grep -vF "\"$LOG\"")
     [[ -z $writes ]] || fail "korro ${words[*]} writes: $writes"
   done
