@@ -3,6 +3,7 @@
 // Win32 implementation, and a replaceable runner for tests and fuzzers.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -16,6 +17,11 @@ struct Captured {
   std::string err;
   base::Status status;
 };
+
+// A captured run that ended before its program could: no output, only the error.
+inline Captured failedCapture(base::Error error) {
+  return {{}, {}, std::move(error)};
+}
 
 inline constexpr size_t kStderrKeep = 32768;
 

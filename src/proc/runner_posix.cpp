@@ -263,13 +263,6 @@ class PosixRunner : public Runner {
     if (!result.status) result.status = std::move(readFailure);
     return result;
   }
-
- private:
-  static Captured failedCapture(base::Error error) {
-    Captured result;
-    result.status = std::move(error);
-    return result;
-  }
 };
 
 }  // namespace

@@ -257,12 +257,6 @@ base::Status drain(Handle& from, Sink sink) {
   return failure;
 }
 
-Captured failedCapture(base::Error error) {
-  Captured result;
-  result.status = std::move(error);
-  return result;
-}
-
 class WindowsRunner : public Runner {
  public:
   base::Status runAttached(const std::string& program,
