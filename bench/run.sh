@@ -105,23 +105,27 @@ done
 # --- timing -------------------------------------------------------------------
 # Each group runs in several rounds, so that a load change on a shared machine
 # shifts floor and korro alike; a figure is the median of the round medians.
+# A detection run takes up to a third of a second, and the load of a shared
+# machine drifts within seconds: those groups take many short rounds, so that
+# the floor and korro runs stay close together in time.
 if $quick; then
-  rounds=1 fast=(--warmup 1 --runs 3) detect1=("${fast[@]}") detect50=("${fast[@]}")
+  rounds=1 detect_rounds=1 fast=(--warmup 1 --runs 3) detect1=("${fast[@]}") detect50=("${fast[@]}")
   rss_samples=1 gbench_time=0.01
 else
-  rounds=5 fast=(--warmup 10 --runs 100) detect1=(--warmup 3 --runs 30) detect50=(--runs 8)
+  rounds=5 fast=(--warmup 10 --runs 100)
+  detect_rounds=30 detect1=(--warmup 1 --runs 6) detect50=(--runs 2)
   rss_samples=11 gbench_time=0.5
 fi
 
-# time_group <name> <hyperfine options...> -- <commands...>: no shell between
-# hyperfine and the commands; one CSV per round.
+# time_group <name> <rounds> <hyperfine options...> -- <commands...>: no shell
+# between hyperfine and the commands; one CSV per round.
 time_group() {
-  local name=$1 && shift
+  local name=$1 group_rounds=$2 && shift 2
   local options=() round
   while [[ $1 != -- ]]; do options+=("$1") && shift; done
   shift
-  for ((round = 1; round <= rounds; round++)); do
-    echo "== $name, round $round of $rounds"
+  for ((round = 1; round <= group_rounds; round++)); do
+    echo "== $name, round $round of $group_rounds"
     hyperfine -N --style basic --export-csv "$work/$name.$round.csv" "${options[@]}" "$@"
   done
 }
@@ -134,14 +138,14 @@ commands() {
   done
 }
 mapfile -t print_group < <(commands --help "__complete ''" "__complete completion zsh -")
-time_group print "${fast[@]}" -- "$floor/floor_print" "${print_group[@]}"
+time_group print "$rounds" "${fast[@]}" -- "$floor/floor_print" "${print_group[@]}"
 mapfile -t spawn_group < <(commands "build acme/web")
-time_group spawn "${fast[@]}" -- "$floor/floor_spawn ssh git@$host build acme/web" "${spawn_group[@]}"
+time_group spawn "$rounds" "${fast[@]}" -- "$floor/floor_spawn ssh git@$host build acme/web" "${spawn_group[@]}"
 mapfile -t detect_group < <(commands build)
 for match in 1 "$remotes"; do
   options=("${detect1[@]}")
   ((match == 1)) || options=("${detect50[@]}")
-  (cd "$work/repo$match" && time_group "detect$match" "${options[@]}" -- \
+  (cd "$work/repo$match" && time_group "detect$match" "$detect_rounds" "${options[@]}" -- \
     "$work/queries$match.sh" "${detect_group[@]}")
 done
 
@@ -255,7 +259,7 @@ machine=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 load=$(cut -d' ' -f1 /proc/loadavg)
 summary() {
   echo "Measured on $machine, $(nproc) cores, $(uname -sr), load average $load at the end;"
-  echo "times: medians over $rounds round(s); peak RSS: median of $rss_samples run(s);"
+  echo "times: medians over $rounds round(s), detection over $detect_rounds; peak RSS: median of $rss_samples run(s);"
   echo "hot paths: CPU time."
   echo
   table
@@ -324,8 +328,15 @@ What keeps korro at the floor:
 - On Linux, children start with vfork and execve: glibc's posix_spawn resets every
   signal disposition in the child, some 130 system calls per child, the larger
   part of starting a short-lived git.
-- -O2 with unused sections dropped keeps the static binary under 1 MiB (at -O3 it
-  is 1.07 MB).
+- Release builds are for size (-Os) with unused sections dropped. korro's own
+  code runs for microseconds, but the kernel maps program text 64 KiB at a
+  time around each page touched, so the binary's size is most of its peak RSS:
+  at -O2 it was 974 KB and 1.53x the floor's peak RSS, at -Os 872 KB and
+  1.23x, for 20 % more instructions per start (callgrind, `korro __complete
+  ""`: 118,000 at -O2, 141,000 at -Os; about 10 us).
+- Detection rows run in 30 short rounds, floor and korro side by side in
+  each, since a run of a third of a second is long enough for a shared
+  machine's load to drift between two commands measured one after the other.
 - The hot paths (`bench/hotpaths.cpp`, Google Benchmark) cost the same per word
   from 10 to 10,000 words: linear, as the small fit error shows.
 EOF
