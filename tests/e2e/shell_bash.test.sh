@@ -139,22 +139,6 @@ CONSTRUCTS=(
   '$((x[$(>canary)]))'"$TAB"'$((x[$(>canary)]))'
   '>canary'"$TAB"'>canary'
 )
-# Quoting as the shell reads it: as typed (korro's last word "x"), the words
-# before "x" as korro receives them.
-# shellcheck disable=SC2016
-QUOTING=(
-  "'a b'$TAB<a b>"
-  '"a b"'"$TAB"'<a b>'
-  'a\ b'"$TAB"'<a b>'
-  '"completion"'"$TAB"'<completion>'
-  '--flag=value'"$TAB"'<--flag=value>'
-  "''$TAB<>"
-  'a"b c"'"'d e'"'\ f'"$TAB"'<ab cd e f>'
-  '"q\"d\$s\`b\\k\z"'"$TAB"'<q"d$s`b\k\z>'
-  "\$'t\\tq\\'e\\x41'$TAB<t${TAB}q'eA>"
-  # Nothing is expanded: variables, "~" and globs stay as typed.
-  '$HOME ~ *.txt'"$TAB"'<$HOME> <~> <*.txt>'
-)
 REQUESTS=$WORK/requests-quoting.log
 export STANDIN_LOG=$REQUESTS
 expected_requests=""

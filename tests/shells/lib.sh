@@ -32,6 +32,23 @@ FILES=$WORK/files
 mkdir -p "$FILES/sub/inner" "$FILES/docs"
 touch "$FILES/a.txt" "$FILES/b.md" "$FILES/c.log"
 
+# Quoting as bash and zsh read it, for their scripts' own dequoting: as typed
+# (korro's last word "x"), the words before "x" as korro receives them.
+# shellcheck disable=SC2016
+QUOTING=(
+  "'a b'$TAB<a b>"
+  '"a b"'"$TAB"'<a b>'
+  'a\ b'"$TAB"'<a b>'
+  '"completion"'"$TAB"'<completion>'
+  '--flag=value'"$TAB"'<--flag=value>'
+  "''$TAB<>"
+  'a"b c"'"'d e'"'\ f'"$TAB"'<ab cd e f>'
+  '"q\"d\$s\`b\\k\z"'"$TAB"'<q"d$s`b\k\z>'
+  "\$'t\\tq\\'e\\x41'$TAB<t${TAB}q'eA>"
+  # Nothing is expanded: variables, "~" and globs stay as typed.
+  '$HOME ~ *.txt'"$TAB"'<$HOME> <~> <*.txt>'
+)
+
 # A missing shell is a failure: the suite must prove every script.
 require_program() {
   if ! command -v "$1" >/dev/null 2>&1; then
