@@ -1,5 +1,8 @@
 #include "cli/flags.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/text.hpp"
 
 namespace cli {
@@ -50,10 +53,11 @@ base::Status parseShorthands(FlagSet& flags, std::string_view word) {
 }  // namespace
 
 std::optional<bool> parseBoolText(std::string_view t) {
-  if (t == "1" || t == "t" || t == "T" || t == "TRUE" || t == "true" || t == "True") return true;
-  if (t == "0" || t == "f" || t == "F" || t == "FALSE" || t == "false" || t == "False") {
-    return false;
-  }
+  // string_view literals compare by length first, with no strlen per call.
+  static constexpr std::string_view kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
+  static constexpr std::string_view kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
+  if (std::find(std::begin(kTrue), std::end(kTrue), t) != std::end(kTrue)) return true;
+  if (std::find(std::begin(kFalse), std::end(kFalse), t) != std::end(kFalse)) return false;
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 
 #include "base/text.hpp"
 
@@ -19,9 +20,9 @@ bool takesNextWord(Command& cmd, std::string_view w) {
   return false;
 }
 
-// The words that may name commands, read under the search's flag rules.
-Args candidateWords(Command& cmd, const Args& words) {
-  Args out;
+// Where the first word that may name a command stands, read under the search's
+// flag rules; words.size() when there is none.
+size_t firstCandidate(Command& cmd, const Args& words) {
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (w == "--") break;
@@ -30,26 +31,9 @@ Args candidateWords(Command& cmd, const Args& words) {
       ++i;
       continue;
     }
-    if (!w.empty() && w[0] != '-') out.push_back(w);
+    if (!w.empty() && w[0] != '-') return i;
   }
-  return out;
-}
-
-Args withoutFirst(Command& cmd, const Args& words, std::string_view word) {
-  Args out = words;
-  for (size_t i = 0; i < out.size(); ++i) {
-    const std::string& w = out[i];
-    if (w == "--") break;
-    if (takesNextWord(cmd, w)) {
-      ++i;
-      continue;
-    }
-    if (w == word && !w.starts_with("-")) {
-      out.erase(out.begin() + static_cast<long>(i));
-      break;
-    }
-  }
-  return out;
+  return words.size();
 }
 
 Command* childNamed(Command& cmd, std::string_view word) {
@@ -100,18 +84,18 @@ SearchResult findCommand(Command& root, const Args& words) {
   Command* cmd = &root;
   Args rest = words;
   for (;;) {
-    Args candidates = candidateWords(*cmd, rest);
-    if (candidates.empty()) break;
-    Command* child = childNamed(*cmd, candidates[0]);
+    size_t at = firstCandidate(*cmd, rest);
+    if (at == rest.size()) break;
+    Command* child = childNamed(*cmd, rest[at]);
     if (!child) break;
-    child->calledAs = candidates[0];
-    rest = withoutFirst(*cmd, rest, candidates[0]);
+    child->calledAs = rest[at];
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at));
     cmd = child;
   }
   if (cmd->argRule.kind == ArgRule::Default && !cmd->children.empty() && !cmd->parent) {
-    Args candidates = candidateWords(*cmd, rest);
-    if (!candidates.empty()) {
-      const std::string& typed = candidates[0];
+    size_t at = firstCandidate(*cmd, rest);
+    if (at != rest.size()) {
+      const std::string& typed = rest[at];
       return {cmd, rest,
               base::Error("unknown command " + base::quote(typed) + " for " +
                           base::quote(cmd->path()) + suggestionBlock(*cmd, typed))};
