@@ -332,13 +332,23 @@ What keeps korro at the floor:
   code runs for microseconds, but the kernel maps program text 64 KiB at a
   time around each page touched, so the binary's size is most of its peak RSS:
   at -O2 it was 974 KB and 1.53x the floor's peak RSS, at -Os 872 KB and
-  1.23x, for 20 % more instructions per start (callgrind, `korro __complete
-  ""`: 118,000 at -O2, 141,000 at -Os; about 10 us).
+  1.31x. The price is 20 % more instructions per start (callgrind, `korro
+  __complete ""`: 118,000 at -O2, 138,000 at -Os; about 7 us), and hot paths
+  that take up to 4 times as long on a 1,000-word line (at -O2: `parseFlags`
+  18 us, `computeCompletions` 108 to 121 us), as string comparisons are no
+  longer inlined: microseconds on lines nobody types, where every start saves
+  some 130 KiB.
 - Detection rows run in 30 short rounds, floor and korro side by side in
   each, since a run of a third of a second is long enough for a shared
   machine's load to drift between two commands measured one after the other.
-- The hot paths (`bench/hotpaths.cpp`, Google Benchmark) cost the same per word
-  from 10 to 10,000 words: linear, as the small fit error shows.
+  Of the per-query difference, reading git's output through pipes is most: a
+  C program that starts the same 53 queries with vfork takes 2 % longer when
+  it reads their output through pipes than when it sends it to /dev/null, as
+  the floor script does (paired runs, CPU time).
+- The hot paths (`bench/hotpaths.cpp`, Google Benchmark) grow no faster than
+  the line from 10 to 10,000 words. `findCommand` costs less per word at
+  10,000 words than at 1,000, which is its larger fit error; for the others
+  the cost per word stays flat.
 EOF
   } >"$section"
   # Replace the section (up to the next level-2 heading), or append it.
