@@ -331,8 +331,8 @@ What keeps korro at the floor:
 - Release builds are for size (-Os) with unused sections dropped. korro's own
   code runs for microseconds, but the kernel maps program text 64 KiB at a
   time around each page touched, so the binary's size is most of its peak RSS:
-  at -O2 it was 974 KB and 1.53x the floor's peak RSS, at -Os 872 KB and
-  1.31x. The price is 20 % more instructions per start (callgrind, `korro
+  at -O2 it was 974 KB and 1.53x the floor's peak RSS, at -Os 872 KB and about
+  1.3x. The price is 20 % more instructions per start (callgrind, `korro
   __complete ""`: 118,000 at -O2, 138,000 at -Os; about 7 us), and hot paths
   that take up to 4 times as long on a 1,000-word line (at -O2: `parseFlags`
   18 us, `computeCompletions` 108 to 121 us), as string comparisons are no
