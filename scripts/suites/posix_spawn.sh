@@ -9,8 +9,10 @@ build=${POSIX_SPAWN_BUILD_DIR:-build-posix-spawn}
 cmake --preset posix-spawn -B "$build"
 cmake --build "$build" --target korro korro_unit stub_recorder
 
-# A build that quietly fell back to vfork would test nothing new.
-if ! nm "$build/korro" | grep -q 'posix_spawn'; then
+# A build that quietly fell back to vfork would test nothing new. grep reads
+# from a process substitution: in a pipe, its early exit would end nm with
+# SIGPIPE, which pipefail reports as a failure.
+if ! grep -q 'posix_spawn' < <(nm "$build/korro"); then
   echo "korro in $build does not call posix_spawn" >&2
   exit 1
 fi
