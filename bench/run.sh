@@ -334,10 +334,10 @@ What keeps korro at the floor:
   at -O2 it was 974 KB and 1.53x the floor's peak RSS, at -Os 872 KB and about
   1.3x. The price is 20 % more instructions per start (callgrind, `korro
   __complete ""`: 118,000 at -O2, 138,000 at -Os; about 7 us), and hot paths
-  that take up to 4 times as long on a 1,000-word line (at -O2: `parseFlags`
-  18 us, `computeCompletions` 108 to 121 us), as string comparisons are no
-  longer inlined: microseconds on lines nobody types, where every start saves
-  some 130 KiB.
+  that may take longer on a 1,000-word line: `parseFlags` 2.5 to 4 times its
+  18 us at -O2, as string comparisons are no longer inlined, and
+  `computeCompletions` up to 1.4 times its 108 to 121 us. These are
+  microseconds on lines nobody types, where every start saves some 130 KiB.
 - Detection rows run in 30 short rounds, floor and korro side by side in
   each, since a run of a third of a second is long enough for a shared
   machine's load to drift between two commands measured one after the other.
