@@ -341,10 +341,8 @@ What keeps korro at the floor:
 - Detection rows run in 30 short rounds, floor and korro side by side in
   each, since a run of a third of a second is long enough for a shared
   machine's load to drift between two commands measured one after the other.
-  Of the per-query difference, reading git's output through pipes is most: a
-  C program that starts the same 53 queries with vfork takes 2 % longer when
-  it reads their output through pipes than when it sends it to /dev/null, as
-  the floor script does (paired runs, CPU time).
+  korro reads each query's output through pipes, which the floor script,
+  sending it to /dev/null, does not: most of the difference per query.
 - The hot paths (`bench/hotpaths.cpp`, Google Benchmark) grow no faster than
   the line from 10 to 10,000 words. `findCommand` costs less per word at
   10,000 words than at 1,000, which is its larger fit error; for the others
