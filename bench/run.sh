@@ -330,14 +330,11 @@ What keeps korro at the floor:
   part of starting a short-lived git.
 - Release builds are for size (-Os) with unused sections dropped. korro's own
   code runs for microseconds, but the kernel maps program text 64 KiB at a
-  time around each page touched, so the binary's size is most of its peak RSS:
-  at -O2 it was 974 KB and 1.53x the floor's peak RSS, at -Os 872 KB and about
-  1.3x. The price is 20 % more instructions per start (callgrind, `korro
-  __complete ""`: 118,000 at -O2, 138,000 at -Os; about 7 us), and hot paths
-  that may take longer on a 1,000-word line: `parseFlags` 2.5 to 4 times its
-  18 us at -O2, as string comparisons are no longer inlined, and
-  `computeCompletions` up to 1.4 times its 108 to 121 us. These are
-  microseconds on lines nobody types, where every start saves some 130 KiB.
+  time around each page touched, so the binary's size is most of its peak RSS,
+  which the table above compares with the floor's. The price is more
+  instructions per start and slower hot paths on long lines (string
+  comparisons are no longer inlined): microseconds on lines nobody types,
+  against pages every start saves.
 - Detection rows run in 30 short rounds, floor and korro side by side in
   each, since a run of a third of a second is long enough for a shared
   machine's load to drift between two commands measured one after the other.
