@@ -1,6 +1,7 @@
 // Child processes on Linux and macOS: lookup on PATH by korro itself, start
-// with vfork and execve on Linux and posix_spawn on macOS, wait with waitpid.
-// SIGTERM and SIGHUP reach the child while it runs (signals_posix.hpp).
+// with vfork and execve on Linux and posix_spawn on macOS, wait with waitid and
+// waitpid. Signals sent to korro reach the child while it runs
+// (signals_posix.hpp), and a child that stops stops korro with it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -85,10 +86,11 @@ bool restoreSignals(const posix::ChildSignals& s) {
   return ::sigprocmask(SIG_SETMASK, &s.mask, nullptr) == 0;
 }
 
-// Runs in the vforked child, which borrows the parent's memory until execve:
-// system calls only, and the failure goes to the parent through `failure`.
+// Runs in the vforked child: system calls only. A failure's errno goes to the
+// parent through `report`, which execve closes on success. A pipe, not the
+// borrowed memory, because vfork is a plain fork under some emulators and tools.
 [[noreturn]] void execChild(const char* path, char* const* argv, const Redirects& r,
-                            const posix::ChildSignals& s, volatile int* failure) {
+                            const posix::ChildSignals& s, int report) {
   bool ready = true;
   if (r.nullInput) {
     int fd = ::open("/dev/null", O_RDONLY);
@@ -98,18 +100,42 @@ bool restoreSignals(const posix::ChildSignals& s) {
   ready = ready && (r.out < 0 || moveTo(r.out, 1)) && (r.err < 0 || moveTo(r.err, 2));
   ready = ready && restoreSignals(s);
   if (ready) ::execve(path, argv, environ);
-  *failure = errno;
+  int code = errno;
+  [[maybe_unused]] ssize_t written = ::write(report, &code, sizeof code);
   ::_exit(127);
+}
+
+// The report pipe's write end must not sit on a standard descriptor, where the
+// child's redirects would replace it.
+base::Status openReportPipe(Pipe& p) {
+  if (auto failed = openPipe(p)) return failed;
+  if (p.write.get() > 2) return std::nullopt;
+  int moved = ::fcntl(p.write.get(), F_DUPFD_CLOEXEC, 3);
+  if (moved < 0) return base::Error("fcntl: " + errnoText(errno));
+  p.write.reset(moved);
+  return std::nullopt;
+}
+
+// The errno the child reported, or 0 when execve succeeded (EOF).
+int readReport(const Fd& report) {
+  int code = 0;
+  ssize_t n;
+  while ((n = ::read(report.get(), &code, sizeof code)) < 0 && errno == EINTR) {
+  }
+  return n == static_cast<ssize_t>(sizeof code) ? code : 0;
 }
 
 base::Result<pid_t> startChild(const std::string& path, char* const* argv, const Redirects& r,
                                const posix::ChildSignals& s) {
-  volatile int failure = 0;
+  Pipe report;
+  if (auto failed = openReportPipe(report)) return std::move(*failed);
   pid_t pid = ::vfork();
-  if (pid == 0) execChild(path.c_str(), argv, r, s, &failure);
+  if (pid == 0) execChild(path.c_str(), argv, r, s, report.write.get());
   if (pid < 0) return startError(path, errno);
-  if (failure != 0) {
-    ::waitpid(pid, nullptr, 0);
+  report.write.reset();
+  if (int failure = readReport(report.read)) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
     return startError(path, failure);
   }
   return pid;
@@ -146,12 +172,26 @@ class SpawnAttributes {
   posix_spawnattr_t attr_;
 };
 
+// `fd` as the child's descriptor `target`. When korro started with that
+// standard stream closed, a pipe can already sit on `target`: a dup2 onto itself
+// must then clear close-on-exec. Linux does that; macOS leaves the flag set, and
+// only its inherit action clears it. That line compiles on Apple systems alone.
+void addStream(posix_spawn_file_actions_t* actions, int fd, int target) {
+#ifdef __APPLE__
+  if (fd == target) {
+    posix_spawn_file_actions_addinherit_np(actions, fd);
+    return;
+  }
+#endif
+  posix_spawn_file_actions_adddup2(actions, fd, target);
+}
+
 base::Result<pid_t> startChild(const std::string& path, char* const* argv, const Redirects& r,
                                const posix::ChildSignals& s) {
   FileActions actions;
   if (r.nullInput) posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  if (r.out >= 0) posix_spawn_file_actions_adddup2(actions.get(), r.out, 1);
-  if (r.err >= 0) posix_spawn_file_actions_adddup2(actions.get(), r.err, 2);
+  if (r.out >= 0) addStream(actions.get(), r.out, 1);
+  if (r.err >= 0) addStream(actions.get(), r.err, 2);
   SpawnAttributes attributes(s);
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv, environ);
@@ -182,12 +222,30 @@ base::Status statusError(int status) {
   return base::Error("wait: unexpected status " + std::to_string(status));
 }
 
-// Waits for the child to exit, stops forwarding while its pid is still taken
-// by the zombie, then reaps it.
+// The child stopped (ssh's ~^Z, or any stop signal): korro stops by the same
+// signal, so that its shell sees the job stopped and takes the terminal back.
+// When korro is continued it continues the child, which a shell's `fg` has
+// already done for the whole group; a stop that someone else ended already is
+// no longer there to take.
+void followStop(pid_t pid, int sig) {
+  siginfo_t taken = {};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &taken, WSTOPPED | WNOHANG) != 0) return;
+  if (taken.si_pid != pid) return;
+  ::raise(sig);
+  ::kill(pid, SIGCONT);
+}
+
+// Waits for the child to exit, following its stops, then stops forwarding
+// while its pid is still taken by the zombie, and reaps it.
 base::Status waitChild(pid_t pid, posix::ForwardedSignals& signals) {
-  siginfo_t info;
-  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
-    if (errno != EINTR) break;  // the reaping wait below reports it
+  siginfo_t info = {};
+  for (;;) {
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOWAIT) < 0) {
+      if (errno == EINTR) continue;
+      break;  // the reaping wait below reports it
+    }
+    if (info.si_code != CLD_STOPPED) break;
+    followStop(pid, info.si_status);
   }
   signals.stop();
   int status = 0;

@@ -10,18 +10,31 @@
 namespace proc::posix {
 namespace {
 
-constexpr int kForwarded[] = {SIGTERM, SIGHUP};
+// Whatever a supervisor or script may send to end korro; each reaches the child.
+constexpr int kForwarded[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2};
+static_assert(std::size(kForwarded) == ForwardedSignals::kCount);
 
 // Written by the handler: the child to pass signals to, and the first signal
 // caught (0: none).
 volatile sig_atomic_t forwardPid = 0;
 volatile sig_atomic_t caughtSignal = 0;
 
-extern "C" void forwardSignal(int sig) {
+// A signal the kernel generated for korro's process group (Ctrl-C, Ctrl-\, a
+// hang-up) has reached the child too, which shares the group; passing it on
+// would deliver it twice. Only one another process sent to korro is passed on.
+bool sentByProcess(const siginfo_t* info) {
+#ifdef __linux__
+  return info->si_code <= 0;  // SI_USER, SI_QUEUE, SI_TKILL; the kernel's are positive
+#else
+  return info->si_code == SI_USER || info->si_code == SI_QUEUE;
+#endif
+}
+
+extern "C" void forwardSignal(int sig, siginfo_t* info, void*) {
   int savedErrno = errno;
   if (caughtSignal == 0) caughtSignal = sig;
   pid_t pid = forwardPid;
-  if (pid > 0) ::kill(pid, sig);
+  if (pid > 0 && sentByProcess(info)) ::kill(pid, sig);
   errno = savedErrno;
 }
 
@@ -39,7 +52,8 @@ ForwardedSignals::ForwardedSignals() {
   caughtSignal = 0;
   forwardPid = 0;
   struct sigaction action = {};
-  action.sa_handler = forwardSignal;
+  action.sa_sigaction = forwardSignal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < std::size(kForwarded); ++i) {
     ::sigaction(kForwarded[i], nullptr, &saved_[i]);

@@ -1,12 +1,15 @@
 #pragma once
-// SIGTERM and SIGHUP while a child runs: korro passes them on to the child,
-// waits for it, and then ends by the same signal, so that killing korro never
-// leaves ssh or git running as an orphan. Signals korro's parent ignores stay
-// ignored, in korro and in the child. Console interrupts get no handler: the
-// terminal delivers them to the child itself. Also the names korro gives the
-// signals that end a child.
+// Signals while a child runs: korro passes TERM, HUP, INT, QUIT, USR1 and USR2
+// that another process sends it on to the child, waits for it, and then ends
+// by the same signal, so that killing korro never leaves ssh or git running as
+// an orphan. One the terminal generated (Ctrl-C) already reached the child
+// through the process group: korro does not pass it on, but still ends by it
+// once the child is gone. Signals korro's parent ignores stay ignored, in korro
+// and in the child. Also the names korro gives the signals that end a child.
 #include <signal.h>
 #include <sys/types.h>
+
+#include <cstddef>
 
 #include <string>
 
@@ -25,6 +28,7 @@ struct ChildSignals {
 // Lives as long as one child run. Only one exists at a time.
 class ForwardedSignals {
  public:
+  static constexpr size_t kCount = 6;
   // Blocks the forwarded signals and catches those not ignored; one that
   // arrives before the child exists stays pending until forwardTo().
   ForwardedSignals();
@@ -44,7 +48,7 @@ class ForwardedSignals {
  private:
   ChildSignals child_;
   sigset_t forwarded_;
-  struct sigaction saved_[2];
+  struct sigaction saved_[kCount];
 };
 
 }  // namespace proc::posix
