@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 
 build=${POSIX_SPAWN_BUILD_DIR:-build-posix-spawn}
 cmake --preset posix-spawn -B "$build"
-cmake --build "$build" --target korro korro_unit stub_recorder
+cmake --build "$build" --target korro korro_unit stub_recorder stub_fresh_session
 
 # A build that quietly fell back to vfork would test nothing new. grep reads
 # from a process substitution: in a pipe, its early exit would end nm with
