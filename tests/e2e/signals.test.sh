@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signals from outside while korro runs a child: a parent that ignores SIGCHLD,
-# SIGTERM and SIGHUP sent to korro (a real kill) while ssh or git runs, and a
-# parent that ignores SIGHUP, as nohup leaves it.
+# each signal a supervisor may send (a real kill of korro's pid alone, korro in
+# a session of its own) while ssh or git runs, and a parent that ignores SIGHUP,
+# as nohup leaves it. What the terminal sends is in job_control.test.sh.
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -23,12 +24,13 @@ EOF
   chmod 755 "$KORRO"
 }
 
-# start_korro WORD...: starts korro in the background in RUN_DIR, as `run`
-# does but with nothing in between, so that KORRO_PID is korro itself.
+# start_korro WORD...: starts korro in the background in RUN_DIR as a
+# supervisor would: in a session of its own, every signal at its default action
+# (a script's `&` would leave SIGINT and SIGQUIT ignored). KORRO_PID is korro.
 start_korro() {
   OUT=$CASE_DIR/stdout
   ERR=$CASE_DIR/stderr
-  (cd "$RUN_DIR" && PATH=$RUN_PATH exec "$KORRO" "$@") </dev/null >"$OUT" 2>"$ERR" &
+  (cd "$RUN_DIR" && PATH=$RUN_PATH exec "$FRESH_SESSION" "$KORRO" "$@") </dev/null >"$OUT" 2>"$ERR" &
   KORRO_PID=$!
 }
 
@@ -92,8 +94,13 @@ fi
 KILL_TABLE=(
   "TERM 143 shell acme/web"
   "HUP 129 build acme/web"
+  "INT 130 shell acme/web"
+  "QUIT 131 build acme/web"
+  "USR1 138 add-member acme key"
+  "USR2 140 rebuild acme/web"
   "TERM 143 build"
   "HUP 129 rebuild"
+  "INT 130 shell"
 )
 for row in "${KILL_TABLE[@]}"; do
   read -r sig want words <<<"$row"
@@ -112,20 +119,23 @@ for row in "${KILL_TABLE[@]}"; do
   [[ $child == ssh ]] || expect_no_ssh
 done
 
-# Under nohup a hang-up must reach neither korro nor ssh; a later TERM still
-# ends both.
-begin_case "a parent that ignores SIGHUP: korro and ssh keep ignoring it"
-ignoring HUP
-sleeping_child ssh
-start_korro build acme/web
-if await_file "$CASE_DIR/ssh.pid"; then
-  kill -HUP "$KORRO_PID"
-  kill -TERM "$KORRO_PID"
-fi
-await_korro
-expect_status 143
-expect_gone "$CASE_DIR/ssh.pid"
-ignored=$(cat "$CASE_DIR/ssh.ign")
-(((16#${ignored:-0} & 1) == 1)) || fail "ssh does not ignore SIGHUP (SigIgn: $ignored)"
+# Under nohup a hang-up must reach neither korro nor ssh, and a script's `&`
+# leaves SIGINT ignored the same way; a later TERM still ends both.
+for sig in HUP INT; do
+  begin_case "a parent that ignores SIG$sig: korro and ssh keep ignoring it"
+  ignoring "$sig"
+  sleeping_child ssh
+  start_korro build acme/web
+  if await_file "$CASE_DIR/ssh.pid"; then
+    kill "-$sig" "$KORRO_PID"
+    kill -TERM "$KORRO_PID"
+  fi
+  await_korro
+  expect_status 143
+  expect_gone "$CASE_DIR/ssh.pid"
+  ignored=$(cat "$CASE_DIR/ssh.ign")
+  bit=$((1 << ($(kill -l "$sig") - 1)))
+  (((16#${ignored:-0} & bit) != 0)) || fail "ssh does not ignore SIG$sig (SigIgn: $ignored)"
+done
 
 finish

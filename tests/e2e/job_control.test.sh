@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# korro in a person's terminal: an interactive bash with job control in tmux.
+# ssh's escape ~ then Ctrl-Z stops the job and `fg` resumes the same remote
+# session (the real OpenSSH against the loopback sshd); a stand-in ssh that
+# stops itself the way ssh does is followed the same way; Ctrl-C reaches the
+# child once and ends both. The terminal's settings are the same afterwards.
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/lib.sh"
+posix_only "POSIX job control"
+source "$(dirname "$0")/../sshd/fixture.sh"
+
+if ! command -v tmux >/dev/null; then
+  begin_case "${0##*/}"
+  fail "tmux is not installed (Debian package tmux)"
+  # The sender decides, not the signal: the same Ctrl-C, with the child moved to
+# a session of its own so that only korro receives it, is still not passed on
+# (in the case above the two deliveries would mostly merge into one). korro
+# waits for the child and then ends by it.
+begin_case "a terminal's SIGINT that reached korro alone is not passed on"
+install_script ssh <<EOF
+exec setsid sh -c '
+trap "echo INT >>\"$CASE_DIR/interrupts\"" INT
+echo "stand-in alone"
+sleep 2
+echo "stand-in done"'
+EOF
+if new_terminal; then
+  type_line "PATH=$STUB_BIN:\$PATH $KORRO build acme/web"
+  if step "the stand-in starts" '^stand-in alone'; then
+    T send-keys -t t C-c
+    step "korro waits for the child" 'stand-in done' &&
+      type_line 'echo "status=$?"' &&
+      step "korro ends by SIGINT" '^status=130$'
+    [[ -e $CASE_DIR/interrupts ]] && fail "korro passed the terminal's SIGINT on to the child"
+  fi
+fi
+
+finish
+  exit
+fi
+
+service_root=$(mktemp -d)
+chmod 0711 "$service_root"
+TMUX_SOCKET=korro-jobs-$$
+# shellcheck source=SCRIPTDIR/tmux.sh
+source "$TESTS_DIR/e2e/tmux.sh"
+trap 'T kill-server 2>/dev/null; loopback_service_stop; rm -rf "$service_root" "$E2E_ROOT"' EXIT
+trap 'exit 1' INT TERM HUP
+loopback_service_start "$service_root" "$HOST" || exit 1
+
+# No timeout wraps korro here: timeout does not stop with its child, so the
+# shell would never see the job stop. Every step waits a few seconds at most,
+# and the tmux server, with everything in it, ends with the test.
+
+# A fresh terminal with an interactive bash for each case, in the case's
+# directory; korro is typed with its full path.
+new_terminal() {
+  T kill-server 2>/dev/null
+  T new-session -d -s t -x 200 -y 50 -c "$RUN_DIR" env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 \
+    PATH="$ORIG_PATH" PS1='PROMPT> ' bash --norc --noprofile -i
+  wait_for '^PROMPT> $'
+}
+
+# type_line TEXT: types TEXT literally, then Enter.
+type_line() {
+  T send-keys -t t -l "$1"
+  T send-keys -t t Enter
+}
+
+# step WHAT REGEX [SECONDS]: the screen shows REGEX in time; otherwise the case
+# fails with the screen, and its remaining steps are skipped.
+step() {
+  wait_for "$2" "${3:-5}" && return 0
+  fail "$1; the screen:$NL$(screen | sed '/^$/d; s/^/    | /')"
+  return 1
+}
+
+# The settings the terminal has now, written to FILE by the shell in it.
+save_settings() {
+  rm -f "$1"
+  type_line "stty -g >'$1'"
+  wait_for '^PROMPT> $' && [[ -s $1 ]]
+}
+
+expect_same_settings() {
+  if ! cmp -s "$CASE_DIR/before" "$CASE_DIR/after"; then
+    fail "the terminal's settings changed: $(cat "$CASE_DIR/before") -> $(cat "$CASE_DIR/after")"
+  fi
+}
+
+# stopped_and_back: the job is reported stopped and the shell runs commands.
+stopped_and_back() {
+  step "the shell reports the job stopped" 'Stopped' &&
+    type_line 'echo "alive $((6 * 7))"' &&
+    step "the shell runs a command while the job is stopped" '^alive 42'
+}
+
+# --- the real ssh: ~ Ctrl-Z, then fg ----------------------------------------------
+begin_case "real ssh: ~ Ctrl-Z stops korro's job, fg resumes the same remote session"
+requests_before=$(wc -l <"$LOOPBACK_LOG")
+if new_terminal && save_settings "$CASE_DIR/before"; then
+  type_line "PATH=$LOOPBACK_BIN:\$PATH $KORRO shell interactive/7"
+  if step "the remote session starts" '^remote ready' 20; then
+    T send-keys -t t Enter '~' C-z
+    if stopped_and_back; then
+      type_line fg
+      type_line hello
+      if step "fg resumes the remote session" '^remote got: hello'; then
+        type_line quit
+        step "korro reports the remote status" '^Error: exit status 7' &&
+          type_line 'echo "status=$?"' &&
+          step "korro ends with status 1" '^status=1$' &&
+          save_settings "$CASE_DIR/after" &&
+          expect_same_settings
+      fi
+    fi
+  fi
+fi
+got=$(tail -n +$((requests_before + 1)) "$LOOPBACK_LOG")
+[[ $got == "tty=yes${TAB}shell interactive/7" ]] ||
+  fail "the service received other than one session: $got"
+
+# --- a stand-in that leaves raw mode and stops itself, as ssh does ----------------
+begin_case "a child that stops itself stops korro's job; fg continues it"
+install_script ssh <<'EOF'
+saved=$(stty -g)
+stty raw -echo
+printf 'stand-in raw\r\n'
+stty "$saved"
+kill -TSTP $$
+stty raw -echo
+printf 'stand-in resumed\r\n'
+key=$(dd bs=1 count=1 2>/dev/null)
+stty "$saved"
+printf 'stand-in read %s\n' "$key"
+exit 3
+EOF
+if new_terminal && save_settings "$CASE_DIR/before"; then
+  type_line "PATH=$STUB_BIN:\$PATH $KORRO shell acme/web"
+  if step "the stand-in starts" '^stand-in raw' && stopped_and_back; then
+    type_line fg
+    if step "fg continues the stand-in" '^stand-in resumed'; then
+      T send-keys -t t x
+      step "the stand-in reads from the terminal" '^stand-in read x' &&
+        type_line 'echo "status=$?"' &&
+        step "korro reports the child's status" '^status=1$' &&
+        save_settings "$CASE_DIR/after" &&
+        expect_same_settings
+    fi
+  fi
+fi
+
+# --- Ctrl-C: one delivery, both end -------------------------------------------------
+# The terminal sends SIGINT to the whole foreground group, ssh included; korro
+# must not pass on a second one. The stand-in counts what it gets, allowing a
+# moment for a second one, then ends as ssh does.
+begin_case "Ctrl-C reaches the child once and ends korro by SIGINT"
+install_script ssh <<EOF
+trap 'echo INT >>"$CASE_DIR/interrupts"' INT
+echo 'stand-in waiting'
+sleep 600 &
+wait \$!
+sleep 1
+kill \$! 2>/dev/null
+exit 255
+EOF
+if new_terminal && save_settings "$CASE_DIR/before"; then
+  type_line "PATH=$STUB_BIN:\$PATH $KORRO build acme/web"
+  if step "the stand-in starts" '^stand-in waiting'; then
+    T send-keys -t t C-c
+    type_line 'echo "status=$?"'
+    step "korro ends by SIGINT" '^status=130$' &&
+      save_settings "$CASE_DIR/after" &&
+      expect_same_settings
+    interrupts=$(cat "$CASE_DIR/interrupts" 2>/dev/null | wc -l)
+    ((interrupts == 1)) || fail "the child got SIGINT $interrupts times"
+  fi
+fi
+
+# The sender decides, not the signal: the same Ctrl-C, with the child moved to
+# a session of its own so that only korro receives it, is still not passed on
+# (in the case above the two deliveries would mostly merge into one). korro
+# waits for the child and then ends by it.
+begin_case "a terminal's SIGINT that reached korro alone is not passed on"
+install_script ssh <<EOF
+exec setsid sh -c '
+trap "echo INT >>\"$CASE_DIR/interrupts\"" INT
+echo "stand-in alone"
+sleep 2
+echo "stand-in done"'
+EOF
+if new_terminal; then
+  type_line "PATH=$STUB_BIN:\$PATH $KORRO build acme/web"
+  if step "the stand-in starts" '^stand-in alone'; then
+    T send-keys -t t C-c
+    step "korro waits for the child" 'stand-in done' &&
+      type_line 'echo "status=$?"' &&
+      step "korro ends by SIGINT" '^status=130$'
+    [[ -e $CASE_DIR/interrupts ]] && fail "korro passed the terminal's SIGINT on to the child"
+  fi
+fi
+
+finish
