@@ -12,30 +12,7 @@ source "$(dirname "$0")/../sshd/fixture.sh"
 if ! command -v tmux >/dev/null; then
   begin_case "${0##*/}"
   fail "tmux is not installed (Debian package tmux)"
-  # The sender decides, not the signal: the same Ctrl-C, with the child moved to
-# a session of its own so that only korro receives it, is still not passed on
-# (in the case above the two deliveries would mostly merge into one). korro
-# waits for the child and then ends by it.
-begin_case "a terminal's SIGINT that reached korro alone is not passed on"
-install_script ssh <<EOF
-exec setsid sh -c '
-trap "echo INT >>\"$CASE_DIR/interrupts\"" INT
-echo "stand-in alone"
-sleep 2
-echo "stand-in done"'
-EOF
-if new_terminal; then
-  type_line "PATH=$STUB_BIN:\$PATH $KORRO build acme/web"
-  if step "the stand-in starts" '^stand-in alone'; then
-    T send-keys -t t C-c
-    step "korro waits for the child" 'stand-in done' &&
-      type_line 'echo "status=$?"' &&
-      step "korro ends by SIGINT" '^status=130$'
-    [[ -e $CASE_DIR/interrupts ]] && fail "korro passed the terminal's SIGINT on to the child"
-  fi
-fi
-
-finish
+  finish
   exit
 fi
 
@@ -91,7 +68,7 @@ expect_same_settings() {
 # stopped_and_back: the job is reported stopped and the shell runs commands.
 stopped_and_back() {
   step "the shell reports the job stopped" 'Stopped' &&
-    type_line 'echo "alive $((6 * 7))"' &&
+    type_line "echo \"alive \$((6 * 7))\"" &&
     step "the shell runs a command while the job is stopped" '^alive 42'
 }
 
@@ -150,13 +127,15 @@ if new_terminal && save_settings "$CASE_DIR/before"; then
   fi
 fi
 
-# --- Ctrl-C: one delivery, both end -------------------------------------------------
-# The terminal sends SIGINT to the whole foreground group, ssh included; korro
-# must not pass on a second one. The stand-in counts what it gets, allowing a
-# moment for a second one, then ends as ssh does.
-begin_case "Ctrl-C reaches the child once and ends korro by SIGINT"
-install_script ssh <<EOF
-trap 'echo INT >>"$CASE_DIR/interrupts"' INT
+# --- Ctrl-C and Ctrl-\: one delivery, both end -----------------------------------
+# The terminal sends the signal to the whole foreground group, ssh included;
+# korro must not pass on a second one. The stand-in counts what it gets,
+# allowing a moment for a second one, then ends as ssh does.
+for row in "C-c INT 130" "C-\\ QUIT 131"; do
+  read -r key sig want <<<"$row"
+  begin_case "$key reaches the child once and ends korro by SIG$sig"
+  install_script ssh <<EOF
+trap 'echo $sig >>"$CASE_DIR/signals"' $sig
 echo 'stand-in waiting'
 sleep 600 &
 wait \$!
@@ -164,22 +143,23 @@ sleep 1
 kill \$! 2>/dev/null
 exit 255
 EOF
-if new_terminal && save_settings "$CASE_DIR/before"; then
-  type_line "PATH=$STUB_BIN:\$PATH $KORRO build acme/web"
-  if step "the stand-in starts" '^stand-in waiting'; then
-    T send-keys -t t C-c
-    type_line 'echo "status=$?"'
-    step "korro ends by SIGINT" '^status=130$' &&
-      save_settings "$CASE_DIR/after" &&
-      expect_same_settings
-    interrupts=$(cat "$CASE_DIR/interrupts" 2>/dev/null | wc -l)
-    ((interrupts == 1)) || fail "the child got SIGINT $interrupts times"
+  if new_terminal && save_settings "$CASE_DIR/before"; then
+    type_line "PATH=$STUB_BIN:\$PATH $KORRO build acme/web"
+    if step "the stand-in starts" '^stand-in waiting'; then
+      T send-keys -t t "$key"
+      type_line 'echo "status=$?"'
+      step "korro ends by SIG$sig" "^status=$want\$" &&
+        save_settings "$CASE_DIR/after" &&
+        expect_same_settings
+      received=$(wc -l 2>/dev/null <"$CASE_DIR/signals")
+      ((received == 1)) || fail "the child got SIG$sig $received times"
+    fi
   fi
-fi
+done
 
 # The sender decides, not the signal: the same Ctrl-C, with the child moved to
 # a session of its own so that only korro receives it, is still not passed on
-# (in the case above the two deliveries would mostly merge into one). korro
+# (in the cases above the two deliveries would mostly merge into one). korro
 # waits for the child and then ends by it.
 begin_case "a terminal's SIGINT that reached korro alone is not passed on"
 install_script ssh <<EOF
