@@ -47,10 +47,6 @@ unset GIT_DIR GIT_WORK_TREE BASH_COMP_DEBUG_FILE KORRO_COMPLETION_DESCRIPTIONS \
 
 is_windows() { [[ $PLATFORM == windows ]]; }
 
-# qemu-user runs vfork as a plain fork: a child's failed execve reaches korro
-# only as exit status 127, never as the error itself.
-exec_errors_reported() { [[ $PLATFORM != qemu ]]; }
-
 # File name of a stand-in program called NAME.
 stub_file_name() {
   if is_windows; then printf '%s.exe' "$1"; else printf '%s' "$1"; fi

@@ -148,8 +148,6 @@ fi
 begin_case "ssh that cannot be started reports fork/exec with its path"
 if is_windows; then
   skip_case "POSIX executable format"
-elif ! exec_errors_reported; then
-  skip_case "qemu-user loses the error of a failed execve (vfork runs as fork)"
 else
   printf 'not a program\n' >"$STUB_BIN/ssh"
   chmod 755 "$STUB_BIN/ssh"
