@@ -15,4 +15,5 @@ foreach(source ${korro_fuzz_sources})
   target_link_libraries(${target}_replay PRIVATE korro_cmd)
   add_test(NAME fuzz_replay.${target}
            COMMAND ${target}_replay ${CMAKE_CURRENT_LIST_DIR}/corpus/${target})
+  set_tests_properties(fuzz_replay.${target} PROPERTIES TIMEOUT ${KORRO_UNIT_TIMEOUT})
 endforeach()
