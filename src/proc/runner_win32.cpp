@@ -1,7 +1,11 @@
 // Child processes on Windows: korro's own program lookup, a command line built
-// by the C runtime convention, CreateProcessW with the resolved path.
+// by the C runtime convention, CreateProcessW with the resolved path. While a
+// child runs, Ctrl-C and Ctrl-Break are the child's to act on.
+#include "proc/runner_win32.hpp"
+
 #include <windows.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <thread>
@@ -191,15 +195,36 @@ base::Result<Child> start(const Launch& launch, const StdHandles& handles) {
 }
 
 // Waits for the child, then closes its job, which ends whatever the child
-// left running: nothing it started outlives the run.
+// left running: nothing it started outlives the run. After a failed wait that
+// includes the child itself, so that the pipe readers see the end.
 base::Status waitExit(Child& child) {
-  WaitForSingleObject(child.process.get(), INFINITE);
+  base::Status status = win::waitForExit(child.process.get());
   child.job.reset();
-  DWORD code = 0;
-  if (!GetExitCodeProcess(child.process.get(), &code)) return systemError("wait", GetLastError());
-  if (code == 0) return std::nullopt;
-  return base::Error(exitStatusText(code));
+  return status;
 }
+
+// How many runs have win::ignoreInterrupt installed.
+std::atomic<int> interruptGuards{0};
+
+// Installs win::ignoreInterrupt for its lifetime. The system keeps one entry
+// per installation, so runs at the same time each add and remove their own.
+// When the system refuses, the child still runs, only without it.
+class InterruptGuard {
+ public:
+  InterruptGuard() : installed_(SetConsoleCtrlHandler(win::ignoreInterrupt, TRUE)) {
+    if (installed_) ++interruptGuards;
+  }
+  ~InterruptGuard() {
+    if (!installed_) return;
+    SetConsoleCtrlHandler(win::ignoreInterrupt, FALSE);
+    --interruptGuards;
+  }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  bool installed_;
+};
 
 // An inheritable copy of a standard handle; a missing one stays missing.
 Handle inheritableCopy(DWORD which) {
@@ -266,6 +291,7 @@ class WindowsRunner : public Runner {
     Handle in = inheritableCopy(STD_INPUT_HANDLE);
     Handle out = inheritableCopy(STD_OUTPUT_HANDLE);
     Handle err = inheritableCopy(STD_ERROR_HANDLE);
+    InterruptGuard interrupts;
     base::Result<Child> child = start(launch.value(), {in.get(), out.get(), err.get()});
     if (!child) return child.error();
     Child running = std::move(child).value();
@@ -283,6 +309,7 @@ class WindowsRunner : public Runner {
     Pipe out, err;
     if (auto failed = openPipe(out)) return failedCapture(std::move(*failed));
     if (auto failed = openPipe(err)) return failedCapture(std::move(*failed));
+    InterruptGuard interrupts;
     base::Result<Child> child =
         start(launch.value(), {nul.get(), out.write.get(), err.write.get()});
     // Only the child may hold the write ends, or the reads never see the end.
@@ -314,6 +341,28 @@ class WindowsRunner : public Runner {
 };
 
 }  // namespace
+
+namespace win {
+
+base::Status waitForExit(HANDLE process) {
+  if (WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
+    return systemError("wait", GetLastError());
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) return systemError("wait", GetLastError());
+  if (code == 0) return std::nullopt;
+  return base::Error(exitStatusText(code));
+}
+
+BOOL WINAPI ignoreInterrupt(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+bool interruptsIgnored() {
+  return interruptGuards > 0;
+}
+
+}  // namespace win
 
 Runner& systemRunner() {
   static WindowsRunner runner;

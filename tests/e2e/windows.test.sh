@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Windows only (korro.exe under wine): the desktop-launch check, program lookup
 # with PATHEXT and the current-directory refusal, 32-bit exit codes, the guard
-# for batch files, which cmd.exe would otherwise read as commands, and ssh
-# ending with korro when korro is killed.
+# for batch files, which cmd.exe would otherwise read as commands, korro staying
+# through a console Ctrl-C while ssh runs, and ssh ending with korro when korro
+# is killed.
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=SCRIPTDIR/texts.sh
@@ -161,6 +162,25 @@ run add-member acme "$key"
 expect_failure_with_usage "exec: \"ssh\": $bat is a batch file and its command line would be \
 ${#line} characters long, more than the 8191 cmd.exe accepts" "$ADD_MEMBER_USAGE"
 expect_no_ssh
+
+# Ctrl-C and Ctrl-Break go to every process on the console. The launcher gives
+# korro a console and sends the event once ssh has started; the stand-in
+# records it and finishes its run, and korro must still be there to report the
+# status ssh ends with. wine refuses to send Ctrl-Break (the launcher's 122).
+for event in 0:ctrl-c 1:ctrl-break; do
+  begin_case "${event#*:} while ssh runs: korro stays and reports ssh's exit status"
+  cp "$EXPLORER_STUB" "$CASE_DIR/launcher.exe"
+  LAUNCH_CTRL_EVENT=${event%%:*} LAUNCH_CTRL_AFTER=$(native_path "$RECORD_PATH") \
+    STUB_SLEEP_MS=2000 STUB_EXIT=7 run_from_parent "$CASE_DIR/launcher.exe" build acme/web
+  if ((STATUS == 122)); then
+    skip_case "the system does not send it here: $(grep -o "launcher: .*" "$ERR" | tr -d "\r")"
+    continue
+  fi
+  expect_failure_with_usage "exit status 7" "$BUILD_USAGE"
+  # shellcheck disable=SC2034 # expect_record reads them by name
+  build_call=("$DEST" build acme/web) event_call=("${event#*:}") slept_call=(slept)
+  expect_record "$RECORD_PATH" build_call event_call slept_call
+done
 
 # Linux ids of this case's ssh processes: wine hands every Windows process the
 # environment it started with, so a mark set for korro is on ssh too, and shows

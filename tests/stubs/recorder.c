@@ -5,6 +5,9 @@
  * With $STUB_SLEEP_MS it then sleeps that long and records one more run, with
  * the single argument "slept": a record without it shows the stand-in was ended
  * while it slept.
+ * On Windows a console Ctrl-C or Ctrl-Break is recorded as a run with the
+ * single argument "ctrl-c" or "ctrl-break" and otherwise ignored, so that the
+ * stand-in still finishes its run.
  * On Windows it reads its arguments and environment as UTF-16 and records and
  * prints UTF-8, without line-end translation, like the POSIX build. */
 #include <stdio.h>
@@ -60,8 +63,28 @@ static FILE* openRecord(void) {
 #define MAIN int main(int argc, char** argv)
 #endif
 
+/* Appends a run with the single argument `word`. */
+static void recordWord(const char* word) {
+  FILE* f = openRecord();
+  if (f) {
+    fwrite(word, 1, strlen(word) + 1, f);
+    fputc('\n', f);
+    fclose(f);
+  }
+}
+
+#ifdef _WIN32
+static BOOL WINAPI recordInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  recordWord(event == CTRL_C_EVENT ? "ctrl-c" : "ctrl-break");
+  return TRUE;
+}
+#endif
+
 MAIN {
 #ifdef _WIN32
+  /* Before the record shows the start, which is when a test may send one. */
+  SetConsoleCtrlHandler(recordInterrupt, TRUE);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
@@ -85,11 +108,7 @@ MAIN {
   const char* nap = ENV("STUB_SLEEP_MS");
   if (nap) {
     sleepMs(strtoul(nap, NULL, 10));
-    f = openRecord();
-    if (f) {
-      fwrite("slept\0\n", 1, 7, f);
-      fclose(f);
-    }
+    recordWord("slept");
   }
   /* Windows exit codes are 32 bits wide: 65536 must stay 65536. */
   const char* code = ENV("STUB_EXIT");

@@ -1,18 +1,22 @@
 // The Win32 runner against real children under Windows (or wine): quoting read
 // back by the system's parser, arguments through CreateProcessW, exit codes,
-// captured bytes, lookup on a real file system and the batch-file guard.
+// captured bytes, lookup on a real file system, the batch-file guard, a refused
+// wait and the console control handler present while a child runs.
 #ifdef _WIN32
 #include <windows.h>
 // windows.h first: shellapi.h relies on its types.
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/env.hpp"
@@ -21,6 +25,7 @@
 #include "base/text.hpp"
 #include "base/wide.hpp"
 #include "proc/process.hpp"
+#include "proc/runner_win32.hpp"
 #include "proc/win_cmdline.hpp"
 
 namespace {
@@ -95,8 +100,8 @@ class Win32RunnerTest : public testing::Test {
   }
   void TearDown() override {
     base::setEnvironment(nullptr);
-    for (const wchar_t* name :
-         {L"RECORD_FILE", L"STUB_STDOUT", L"STUB_STDERR", L"STUB_REPEAT", L"STUB_EXIT"}) {
+    for (const wchar_t* name : {L"RECORD_FILE", L"STUB_STDOUT", L"STUB_STDERR", L"STUB_REPEAT",
+                                L"STUB_EXIT", L"STUB_SLEEP_MS"}) {
       setProcessEnv(name, std::nullopt);
     }
     std::error_code ignored;
@@ -275,6 +280,64 @@ TEST_F(Win32BatchTest, CommandLineLimitOfCmd) {
                                         " is a batch file and its command line would be 8192 "
                                         "characters long, more than the 8191 cmd.exe accepts");
   EXPECT_EQ(takeRecord(), std::vector<Args>{});
+}
+
+// Whether another thread saw the handler installed at any time during `run`.
+bool interruptsIgnoredDuring(const std::function<void()>& run) {
+  std::atomic<bool> done{false};
+  std::atomic<bool> seen{false};
+  std::thread watcher([&] {
+    while (!done) {
+      if (proc::win::interruptsIgnored()) seen = true;
+      Sleep(5);
+    }
+  });
+  run();
+  done = true;
+  watcher.join();
+  return seen;
+}
+
+// Both kinds of run: the handler is there while the child sleeps, gone once
+// the run returns, and the child's own exit status is what the run reports.
+TEST_F(Win32RunnerTest, InterruptsIgnoredOnlyWhileChildRuns) {
+  setProcessEnv(L"STUB_SLEEP_MS", "300");
+  setProcessEnv(L"STUB_EXIT", "3");
+  const std::pair<const char*, std::function<base::Status()>> runs[] = {
+      {"attached", [] { return proc::systemRunner().runAttached("stub_recorder", {}); }},
+      {"captured", [this] { return run("stub_recorder", {}).status; }},
+  };
+  for (const auto& [kind, runChild] : runs) {
+    EXPECT_FALSE(proc::win::interruptsIgnored()) << kind;
+    base::Status status;
+    EXPECT_TRUE(interruptsIgnoredDuring([&] { status = runChild(); })) << kind;
+    EXPECT_FALSE(proc::win::interruptsIgnored()) << kind;
+    ASSERT_TRUE(status) << kind;
+    EXPECT_EQ(status->message(), "exit status 3") << kind;
+  }
+}
+
+TEST(Win32InterruptTest, OnlyCtrlCAndCtrlBreakAreIgnored) {
+  const std::pair<DWORD, BOOL> cases[] = {
+      {CTRL_C_EVENT, TRUE},       {CTRL_BREAK_EVENT, TRUE},     {CTRL_CLOSE_EVENT, FALSE},
+      {CTRL_LOGOFF_EVENT, FALSE}, {CTRL_SHUTDOWN_EVENT, FALSE},
+  };
+  for (const auto& [event, ignored] : cases) {
+    EXPECT_EQ(proc::win::ignoreInterrupt(event), ignored) << "event " << event;
+  }
+}
+
+// A handle without the right to wait on it: the wait fails at once, while the
+// exit code can still be read, STILL_ACTIVE for this running process. The
+// failure must be reported, not that code.
+TEST(Win32WaitTest, RefusedWaitIsAnError) {
+  HANDLE limited = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
+                              &limited, PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0));
+  base::Status status = proc::win::waitForExit(limited);
+  CloseHandle(limited);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->message(), "wait: " + base::winErrorText(ERROR_ACCESS_DENIED));
 }
 
 // Standard output redirected to a pipe gets the UTF-8 bytes, no CRLF.
