@@ -18,7 +18,6 @@
 #include "base/env.hpp"
 #include "base/output.hpp"
 #include "base/text.hpp"
-#include "cli/execute.hpp"
 #include "cmd/root.hpp"
 #include "nul_records.hpp"
 #include "proc/process.hpp"
@@ -232,7 +231,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   proc::setRunner(nullptr);
   base::setOutput(nullptr, nullptr);
   base::setEnvironment(nullptr);
-  cli::resetRun(cmd::rootCmd());
   checkOutcome(in, status, out.text, err.text);
   return 0;
 }

@@ -59,6 +59,14 @@ void resetFlags(Command& cmd) {
   for (Command* child : cmd.children) resetFlags(*child);
 }
 
+// Undoes what an earlier run in this process left in the tree (flags set on
+// its line, the completion-request command), so that every run starts as in a
+// fresh process: fuzzers and tests run the program many times.
+void startFresh(Command& root) {
+  resetFlags(root);
+  root.removeChild(completeCommand());
+}
+
 }  // namespace
 
 void addFrameCommands(Command& root) {
@@ -70,6 +78,7 @@ void addFrameCommands(Command& root) {
 }
 
 RunOutcome rootRun(Command& root, const Args& words) {
+  startFresh(root);
   refuseDesktopLaunch();
   addFrameCommands(root);
   addCompleteCommandIfRequested(root, words);
@@ -97,11 +106,6 @@ int execute(Command& root, const Args& words) {
   if (!outcome.error) return 0;
   base::out().write(outcome.error->message() + "\n");
   return 1;
-}
-
-void resetRun(Command& root) {
-  resetFlags(root);
-  root.removeChild(completeCommand());
 }
 
 }  // namespace cli

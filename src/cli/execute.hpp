@@ -16,16 +16,12 @@ struct RunOutcome {
 void addFrameCommands(Command& root);
 
 // Walks `words` (the arguments without the program name) from `root` to the
-// command to run and runs it, writing help, usage and error lines.
+// command to run and runs it, writing help, usage and error lines. Nothing a
+// run before it in the same process did carries over.
 RunOutcome rootRun(Command& root, const Args& words);
 
 // The root run, then the error text once more on standard output. Returns the
 // exit status: 0 on success, 1 after any error.
 int execute(Command& root, const Args& words);
-
-// Undoes what a root run leaves in the tree that would change the next one:
-// flags set on the line, and the completion-request command. For fuzzers and
-// tests that run the program more than once in one process.
-void resetRun(Command& root);
 
 }  // namespace cli

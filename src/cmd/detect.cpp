@@ -31,7 +31,7 @@ base::Result<std::string> projectFromUrl(const std::string& remote, std::string_
   if (url.find(host) == std::string_view::npos) {
     return base::Error("remote " + remote + " doesn't point to " + std::string(host));
   }
-  std::string scpPrefix = "git@" + std::string(host) + ":";
+  std::string scpPrefix = serviceDestination() + ":";
   if (url.starts_with(scpPrefix)) return withoutGitSuffix(url.substr(scpPrefix.size()));
   std::string marker = std::string(host) + "/";
   size_t at = url.find(marker);
@@ -58,9 +58,8 @@ base::Result<std::string> getProjectFromGit() {
     base::Result<std::string> project = extractProject(name);
     if (project) return project;
   }
-  std::string host(serviceHost());
-  return base::Error("no git remote found pointing to " + host + " (expected format: git@" + host +
-                     ":org/project)");
+  return base::Error("no git remote found pointing to " + std::string(serviceHost()) +
+                     " (expected format: " + serviceDestination() + ":org/project)");
 }
 
 }  // namespace cmd

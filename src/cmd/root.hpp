@@ -26,6 +26,8 @@ int Execute(const std::vector<std::string>& args);
 
 // The service's host name, fixed at build time.
 std::string_view serviceHost();
+// The service's account on that host, as ssh and scp-style remote URLs name it.
+std::string serviceDestination();
 
 // Runs ssh against the service's account with `args` (the remote verb first),
 // requesting a remote terminal when `tty` is true.

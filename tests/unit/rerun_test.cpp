@@ -1,5 +1,5 @@
-// Running korro's tree more than once in one process, as the fuzzers do: after
-// resetRun, a run must give what it gives in a fresh process.
+// Running korro's tree more than once in one process, as the fuzzers do: each
+// run must give what it gives in a fresh process.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,6 @@ Outcome runOnce(const cli::Args& words) {
   int status = cmd::Execute(words);
   base::setOutput(nullptr, nullptr);
   base::setEnvironment(nullptr);
-  cli::resetRun(cmd::rootCmd());
   return {status, out.text};
 }
 
@@ -34,7 +33,7 @@ size_t childrenNamed(std::string_view name) {
   return n;
 }
 
-TEST(ResetRun, FlagsAndRequestCommandDoNotCarryOver) {
+TEST(RepeatedRuns, FlagsAndRequestCommandDoNotCarryOver) {
   // A flag set in one run must not be set in the next.
   ASSERT_EQ(runOnce({"completion", "bash", "--no-descriptions"}).status, 0);
   Outcome plain = runOnce({"completion", "bash"});
@@ -47,6 +46,8 @@ TEST(ResetRun, FlagsAndRequestCommandDoNotCarryOver) {
 
   // The request command is added by requests only, and once.
   for (int i = 0; i < 3; ++i) ASSERT_EQ(runOnce({"__complete", ""}).status, 0);
+  EXPECT_EQ(childrenNamed("__complete"), 1u);
+  ASSERT_EQ(runOnce({"--help"}).status, 0);
   EXPECT_EQ(childrenNamed("__complete"), 0u);
   EXPECT_EQ(runOnce({"__complete"}).status, 1);
   Outcome listing = runOnce({"__complete", "__c"});
