@@ -1,0 +1,35 @@
+// Completion answers and their settings on the frame's own tree.
+#include <gtest/gtest.h>
+
+#include "cli/complete.hpp"
+#include "frame_tree.hpp"
+
+namespace {
+
+using cli::Args;
+using cli::Command;
+using frame_test::Tree;
+
+TEST(Completion, EnvConfigNameAndDirectives) {
+  EXPECT_EQ(cli::envConfigName("korro", "ACTIVE_HELP"), "KORRO_ACTIVE_HELP");
+  EXPECT_EQ(cli::envConfigName("my-tool.v2", "COMPLETION_DESCRIPTIONS"),
+            "MY_TOOL_V2_COMPLETION_DESCRIPTIONS");
+  EXPECT_EQ(cli::directiveNames(0), "ShellCompDirectiveDefault");
+  EXPECT_EQ(cli::directiveNames(6), "ShellCompDirectiveNoSpace, ShellCompDirectiveNoFileComp");
+  EXPECT_EQ(cli::directiveNames(63).substr(0, 24), "ShellCompDirectiveError,");
+  EXPECT_EQ(cli::directiveNames(64), "ERROR: unexpected ShellCompDirective value: 64");
+}
+
+TEST(Completion, NestedGroupAndFlagsSetOnLine) {
+  Tree t;
+  cli::CompletionResult r = cli::computeCompletions(t.root, {"remote", ""});
+  EXPECT_EQ(r.completions.candidates, Args{"add\tAdd a remote"});
+  EXPECT_EQ(r.completions.directive, cli::kDirectiveNoFileComp);
+  // Once one of the command's flags is on the line, children are not offered.
+  Tree t2;
+  r = cli::computeCompletions(t2.root, {"remote", "--help=false", ""});
+  EXPECT_TRUE(r.completions.candidates.empty());
+  EXPECT_EQ(r.completions.directive, cli::kDirectiveNoFileComp);
+}
+
+}  // namespace
