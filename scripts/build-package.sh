@@ -5,8 +5,10 @@
 #   scripts/build-package.sh KIND BUILD_DIR
 #
 # KIND is deb (amd64), rpm (x86_64; can share BUILD_DIR with deb), deb-arm64
-# (cross build) or zip (Windows cross build). Build output goes to standard
-# error; the last line on standard output is the package's path.
+# (cross build), zip (Windows cross build) or setup (the Windows installer,
+# made with makensis from the zip's files; can share BUILD_DIR with zip). Build
+# output goes to standard error; the last line on standard output is the
+# package's path.
 #
 # The cross builds run a korro built for this machine to write the completion
 # scripts and the manual page: KORRO_HOST_KORRO names one (korro_genman beside
@@ -16,7 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 usage() {
-  echo "usage: scripts/build-package.sh deb|rpm|deb-arm64|zip BUILD_DIR" >&2
+  echo "usage: scripts/build-package.sh deb|rpm|deb-arm64|zip|setup BUILD_DIR" >&2
   exit 2
 }
 (($# == 2)) || usage
@@ -85,6 +87,21 @@ package() {
   echo "${files[0]}"
 }
 
+# setup: the files the .zip holds (stripped the same way), and pathedit.exe,
+# go into korro-VERSION-win64-setup.exe (packaging/windows/korro.nsi).
+setup() {
+  local stage=$build/setup-stage version
+  rm -rf "$stage"
+  cmake --install "$build" --prefix "$stage" --strip >&2
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  local out=$build/korro-$version-win64-setup.exe
+  rm -f "$out"
+  makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
+    -DPATHEDIT="$build/packaging/windows/pathedit.exe" -DOUTFILE="$out" \
+    "$root/packaging/windows/korro.nsi" >&2
+  echo "$out"
+}
+
 case $kind in
   deb | rpm)
     deb_flags amd64
@@ -102,13 +119,17 @@ case $kind in
       -DKORRO_HOST_KORRO="$host_korro"
     package DEB 'korro_*_arm64.deb'
     ;;
-  zip)
+  zip | setup)
     host_korro
     # The linker would otherwise write the time of the build into the PE header.
     export CFLAGS=$prefix_map CXXFLAGS=$prefix_map LDFLAGS=-Wl,--no-insert-timestamp
     configure "$build" --toolchain "$root/cmake/mingw-w64.toolchain.cmake" \
       -DKORRO_HOST_KORRO="$host_korro"
-    package ZIP 'korro-*-win64.zip'
+    if [[ $kind == zip ]]; then
+      package ZIP 'korro-*-win64.zip'
+    else
+      setup
+    fi
     ;;
   *) usage ;;
 esac

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The release packages: the amd64 and arm64 .deb (Debian's hardening flags,
-# checked by lintian), the x86_64 .rpm and the Windows .zip, each built twice
-# from this commit, in two folders at two times, by scripts/build-package.sh.
+# checked by lintian), the x86_64 .rpm, the Windows .zip and the Windows
+# installer (tested under wine by tests/package/setup.test.sh), each built
+# twice from this commit, in two folders at two times, by
+# scripts/build-package.sh.
 # The two builds must agree byte for byte; diffoscope shows a difference. The
 # packages and their SHA256SUMS end up in out/packages/.
 #
@@ -13,7 +15,7 @@ base=${PACKAGE_BUILD_DIR:-build-package}
 out=out/packages
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
-kinds=(deb rpm arm64 zip)
+kinds=(deb rpm arm64 zip setup)
 declare -A first second
 
 # build_all DIR ARRAY: builds every package in DIR, their paths into ARRAY.
@@ -27,6 +29,7 @@ build_all() {
   export KORRO_HOST_KORRO=$PWD/$dir/amd64/korro
   paths["arm64"]=$(scripts/build-package.sh deb-arm64 "$dir/arm64" | tail -n 1)
   paths["zip"]=$(scripts/build-package.sh zip "$dir/windows" | tail -n 1)
+  paths["setup"]=$(scripts/build-package.sh setup "$dir/windows" | tail -n 1)
   unset KORRO_HOST_KORRO
 }
 
@@ -108,9 +111,14 @@ help=$(scripts/wine-run.sh --prefix "$prefix" "$unpacked/zip/$top/korro.exe" --h
 scripts/wine-run.sh --prefix "$prefix" --stop
 [[ $help == *"Available Commands:"* ]] || fail "korro.exe from $zip does not run under wine"
 
+setup=${first[setup]}
+echo "== $(basename "$setup")"
+SETUP=$setup PATHEDIT=$(dirname "$setup")/packaging/windows/pathedit.exe ZIP_DIR=$unpacked/zip/$top \
+  bash tests/package/setup.test.sh || fail "the installer fails its tests under wine"
+
 rm -rf "$out"
 mkdir -p "$out"
 for kind in "${kinds[@]}"; do cp "${first[$kind]}" "$out/"; done
-(cd "$out" && sha256sum -- *.deb *.rpm *.zip >SHA256SUMS)
+(cd "$out" && sha256sum -- *.deb *.rpm *.zip *.exe >SHA256SUMS)
 ls -l "$out"
 cat "$out/SHA256SUMS"

@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# The Windows installer under wine, in a fresh prefix: a silent install puts
+# korro on the user's PATH and into Apps & features, a silent uninstall takes
+# all of it away again; a long user PATH comes back byte for byte, a second
+# install adds no second entry, /D= takes a folder with a blank, and a PATH the
+# helper cannot edit is left as it was.
+#
+#   SETUP=korro-VERSION-win64-setup.exe PATHEDIT=pathedit.exe ZIP_DIR=DIR \
+#     bash tests/package/setup.test.sh
+#
+# ZIP_DIR holds the unpacked .zip's files: the installed ones must be the same.
+# Runs scripts/suites/package.sh; wine, perl and iconv are needed.
+set -u
+: "${SETUP:?SETUP must name the installer}" "${PATHEDIT:?PATHEDIT must name pathedit.exe}"
+: "${ZIP_DIR:?ZIP_DIR must name the unpacked .zip}"
+
+for file in "$SETUP" "$PATHEDIT" "$ZIP_DIR/korro.exe"; do
+  [[ -f $file ]] || {
+    echo "not ok - $file is missing"
+    exit 1
+  }
+done
+# Absolute: the tests run elsewhere, and Windows programs get Z:\ paths.
+SETUP=$(realpath "$SETUP") PATHEDIT=$(realpath "$PATHEDIT") ZIP_DIR=$(realpath "$ZIP_DIR")
+VERSION=$(basename "$SETUP")
+VERSION=${VERSION#korro-}
+VERSION=${VERSION%-win64-setup.exe}
+ENV_KEY='HKCU\Environment'
+APP_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\korro'
+FILES=(LICENSE korro.exe korro.ps1 uninstall.exe)
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korro-setup.XXXXXX")
+export WINEPREFIX=$WORK/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+# The PATH under test is the registry's alone.
+unset DISPLAY WAYLAND_DISPLAY WINEPATH
+trap 'wineserver -k </dev/null >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+
+# --- cases ----------------------------------------------------------------------
+
+CASE=
+CASE_OK=1
+FAILED=0
+
+end_case() {
+  [[ -n $CASE ]] || return 0
+  if ((CASE_OK)); then echo "ok - $CASE"; else echo "not ok - $CASE"; fi
+  ((CASE_OK)) || FAILED=$((FAILED + 1))
+  CASE=
+}
+
+begin_case() {
+  end_case
+  CASE=$1
+  CASE_OK=1
+}
+
+fail() {
+  CASE_OK=0
+  printf '  FAIL [%s]: %s\n' "$CASE" "$1" >&2
+}
+
+# same WHAT EXPECTED ACTUAL
+same() {
+  [[ $2 == "$3" ]] && return 0
+  fail "$1 differs"
+  diff -u --label expected --label actual <(printf '%s\n' "$2") <(printf '%s\n' "$3") |
+    cut -c 1-300 | sed 's/^/    /' >&2
+}
+
+# --- wine -----------------------------------------------------------------------
+
+# win PROGRAM [ARG...]: runs a Windows program; a hang fails, it does not stall.
+win() { timeout -k 5 120 wine "$@" </dev/null; }
+
+# A Linux file as Windows programs name it.
+win_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# A Windows folder as a Linux path.
+unix_path() { winepath -u "$1" 2>/dev/null; }
+
+# run_bat LINE: runs LINE as cmd.exe reads it from a batch file, so that the
+# program gets that command line verbatim (/D= must not be quoted); STATUS is
+# the line's exit status.
+run_bat() {
+  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$1" >"$WORK/run.bat"
+  win cmd /c "$(win_path "$WORK/run.bat")" >/dev/null 2>&1
+  STATUS=$?
+}
+
+install_silently() {
+  win "$SETUP" /S >/dev/null 2>&1
+  STATUS=$?
+  ((STATUS == 0)) || fail "the silent install failed with exit status $STATUS"
+}
+
+# --- registry -------------------------------------------------------------------
+
+# reg_values KEY: NAME=VALUE lines of the key's values, read from `reg export`:
+# strings as TYPE:TEXT (sz, expand_sz; a missing final NUL is said), other
+# types as regedit writes them. Prints nothing when the key is missing.
+reg_values() {
+  local file=$WORK/export.reg
+  rm -f "$file"
+  win reg export "$1" "$(win_path "$file")" /y >/dev/null 2>&1 || return 0
+  iconv -f UTF-16LE -t UTF-8 "$file" | perl -CO -MEncode -0777 -ne '
+    s/\\\r?\n\s*//g;
+    for (split /\r?\n/) {
+      next unless /^"((?:[^"\\]|\\.)*)"=(.*)$/;
+      my ($name, $data) = ($1, $2);
+      if ($data =~ /^"((?:[^"\\]|\\.)*)"$/) {
+        (my $text = $1) =~ s/\\(.)/$1/g;
+        print "$name=sz:", decode("UTF-8", $text), "\n";
+      } elsif ($data =~ /^hex\(2\):([0-9a-f,]*)$/) {
+        my $bytes = pack "H*", $1 =~ s/,//gr;
+        my $ended = substr($bytes, -2) eq "\0\0";
+        $bytes = substr($bytes, 0, -2) if $ended;
+        print "$name=expand_sz:", decode("UTF-16LE", $bytes), $ended ? "" : " (no final NUL)", "\n";
+      } else {
+        print "$name=$data\n";
+      }
+    }'
+}
+
+# The user's Path as NAME=TYPE:TEXT, or nothing when there is none.
+user_path() { reg_values "$ENV_KEY" | grep '^Path='; }
+
+set_user_path() {
+  win reg add "$ENV_KEY" /v Path /t "$1" /d "$2" /f >/dev/null 2>&1 || fail "reg add $1 failed"
+}
+
+# The Apps & features values an install into FOLDER writes.
+app_values() {
+  local folder=$1
+  printf '%s\n' "DisplayIcon=sz:$folder\\korro.exe" "DisplayName=sz:korro" \
+    "DisplayVersion=sz:$VERSION" "InstallLocation=sz:$folder" "NoModify=dword:00000001" \
+    "NoRepair=dword:00000001" "Publisher=sz:Korro" \
+    "QuietUninstallString=sz:\"$folder\\uninstall.exe\" /S" \
+    "UninstallString=sz:\"$folder\\uninstall.exe\""
+}
+
+# --- installed files ------------------------------------------------------------
+
+# expect_installed FOLDER: korro's files, the same as the .zip's, and nothing else.
+expect_installed() {
+  local dir name
+  dir=$(unix_path "$1")
+  same "files in $1" "$(printf '%s\n' "${FILES[@]}")" "$(ls "$dir" 2>&1)"
+  for name in "${FILES[@]:0:3}"; do
+    cmp -s "$ZIP_DIR/$name" "$dir/$name" || fail "$name is not the .zip's"
+  done
+}
+
+# uninstall QUIET_UNINSTALL_STRING: runs the registered command line, and waits
+# for the uninstaller it starts (NSIS's runs a copy of itself and returns at
+# once) to delete the Apps & features key, its last step.
+uninstall() {
+  run_bat "$1"
+  ((STATUS == 0)) || fail "the uninstaller failed with exit status $STATUS"
+  local deadline=$((SECONDS + 90))
+  while win reg query "$APP_KEY" >/dev/null 2>&1; do
+    if ((SECONDS > deadline)); then
+      fail "the uninstall did not end within 90 s"
+      return
+    fi
+    sleep 0.5
+  done
+}
+
+# A user PATH of more than 5,000 characters, longer than NSIS's strings: %VAR%
+# references, an empty entry, blanks, non-ASCII, and a trailing ';'.
+long_path() {
+  local path='%USERPROFILE%\bin;;C:\Program Files\Git\cmd;D:\outils\café;' i=0
+  while ((${#path} < 5000)); do
+    path+="C:\\Tools\\tool-$i;%LOCALAPPDATA%\\Programs\\app $i\\bin;"
+    i=$((i + 1))
+  done
+  printf '%s' "$path"
+}
+
+# --- the prefix -----------------------------------------------------------------
+
+mkdir -p "$WINEPREFIX"
+# cmd.exe looks in the current folder first: one with nothing in it.
+cd "$WORK" || exit 1
+# A persistent server, started with every stream on /dev/null (wine's
+# background processes would otherwise hold the caller's pipes open).
+wineserver -p </dev/null >/dev/null 2>&1
+timeout -k 5 300 wineboot -i </dev/null >/dev/null 2>&1
+LOCAL_APP_DATA=$(win cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')
+DEFAULT_DIR=$LOCAL_APP_DATA\\Programs\\korro
+if [[ $LOCAL_APP_DATA != [A-Z]:\\* ]]; then
+  echo "not ok - no %LOCALAPPDATA% in the fresh prefix: $LOCAL_APP_DATA"
+  exit 1
+fi
+
+# --- tests ----------------------------------------------------------------------
+
+begin_case "the installer asks for no administrator rights"
+grep -aq 'requestedExecutionLevel level="asInvoker"' "$SETUP" ||
+  fail "its manifest does not run it as the invoking user"
+
+begin_case "a silent install puts korro on the user's PATH, and a new console finds it"
+ENV_BEFORE=$(reg_values "$ENV_KEY")
+install_silently
+expect_installed "$DEFAULT_DIR"
+same "the user's Path" "Path=expand_sz:$DEFAULT_DIR" "$(user_path)"
+help=$(win cmd /c korro --help 2>&1)
+[[ $help == *"Available Commands:"* ]] || fail "cmd /c korro --help: ${help:0:300}"
+
+begin_case "Apps & features lists korro"
+same "$APP_KEY" "$(app_values "$DEFAULT_DIR")" "$(reg_values "$APP_KEY")"
+
+begin_case "a silent uninstall leaves no file, key or PATH entry"
+uninstall "\"$DEFAULT_DIR\\uninstall.exe\" /S"
+[[ ! -e $(unix_path "$DEFAULT_DIR") ]] || fail "$DEFAULT_DIR is still there"
+same "$APP_KEY" "" "$(reg_values "$APP_KEY")"
+same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+
+begin_case "a 5,000-character PATH: installed twice, one entry; uninstalled, the same bytes"
+LONG_PATH=$(long_path)
+set_user_path REG_EXPAND_SZ "$LONG_PATH"
+ENV_BEFORE=$(reg_values "$ENV_KEY")
+same "the user's Path as set" "Path=expand_sz:$LONG_PATH" "$(user_path)"
+install_silently
+ENV_INSTALLED=$(reg_values "$ENV_KEY")
+same "the user's Path" "Path=expand_sz:$LONG_PATH$DEFAULT_DIR;" "$(user_path)"
+install_silently
+same "$ENV_KEY after a second install" "$ENV_INSTALLED" "$(reg_values "$ENV_KEY")"
+expect_installed "$DEFAULT_DIR"
+uninstall "\"$DEFAULT_DIR\\uninstall.exe\" /S"
+same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+
+begin_case "/D= installs into a folder with a blank, moving the install there"
+install_silently
+BLANK_DIR='C:\My Tools\korro'
+run_bat "\"$(win_path "$SETUP")\" /S /D=$BLANK_DIR"
+((STATUS == 0)) || fail "the install with /D= failed with exit status $STATUS"
+expect_installed "$BLANK_DIR"
+[[ ! -e $(unix_path "$DEFAULT_DIR") ]] || fail "the old folder $DEFAULT_DIR is still there"
+same "the user's Path" "Path=expand_sz:$LONG_PATH$BLANK_DIR;" "$(user_path)"
+same "$APP_KEY" "$(app_values "$BLANK_DIR")" "$(reg_values "$APP_KEY")"
+
+begin_case "uninstalling from a folder with a blank keeps the user's own file there"
+touch "$(unix_path "$BLANK_DIR")/notes.txt"
+uninstall "\"$BLANK_DIR\\uninstall.exe\" /S"
+same "files left in $BLANK_DIR" "notes.txt" "$(ls "$(unix_path "$BLANK_DIR")" 2>&1)"
+same "$APP_KEY" "" "$(reg_values "$APP_KEY")"
+same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+
+begin_case "a Path that is not text stays as it is, and the installers say so"
+set_user_path REG_BINARY 4b6f72726f
+ENV_BEFORE=$(reg_values "$ENV_KEY")
+win "$SETUP" /S >/dev/null 2>&1
+STATUS=$?
+((STATUS == 2)) || fail "the install ended with exit status $STATUS, expected 2"
+same "$ENV_KEY after the install" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+# In place (_?=), so that the uninstaller's own exit status comes back; it
+# stops before removing anything, for another try.
+run_bat "\"$DEFAULT_DIR\\uninstall.exe\" /S _?=$DEFAULT_DIR"
+((STATUS == 2)) || fail "the uninstall ended with exit status $STATUS, expected 2"
+same "$ENV_KEY after the uninstall" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+expect_installed "$DEFAULT_DIR"
+message=$(win "$PATHEDIT" remove "$DEFAULT_DIR" 2>&1)
+STATUS=$?
+((STATUS == 1)) || fail "pathedit ended with exit status $STATUS, expected 1"
+[[ $message == *"is unchanged: the value is not text"* ]] || fail "pathedit said: $message"
+
+end_case
+echo "$FAILED failed"
+((FAILED == 0))
