@@ -89,6 +89,24 @@ add_case "quoting and escapes: the words PowerShell makes of them" 'x\n:4' \
 add_case "a quoted word before the current one" 'fish\n:4' 'korro "completion" f' "$(r 'fish ' fish)"
 add_case "cursor inside a word: the part before it, later words left out" 'build\n:4' 'korro bu‸ild x' \
   "$(r 'build ' build)"
+# The part before the cursor means what it would as a whole word: quotes and
+# escapes are taken out, an opening quote may be left open.
+# shellcheck disable=SC2016 # PowerShell lines
+PREFIXES=(
+  "single quotes$TAB'it''s a‸b'$TAB<it's a>"
+  "double quotes, escapes$TAB\"a\`\"b \`\$c‸d\"$TAB<a\"b \$c>"
+  "a doubled smart quote$TAB'a‘‘b‸c'$TAB<a‘b>"
+  "an escaped blank${TAB}a\` b‸c$TAB<a b>"
+  "a parameter's quoted argument$TAB-x:'a b‸c'$TAB<-x:a b>"
+  "single quote left open$TAB'a b$TAB<a b>"
+  "double quote left open$TAB\"a b$TAB<a b>"
+)
+PREFIX_REQUESTS=()
+for prefix in "${PREFIXES[@]}"; do
+  IFS=$TAB read -r name line request <<<"$prefix"
+  add_case "cursor inside a word: $name" ':4' "korro $line" "$NOTHING"
+  PREFIX_REQUESTS+=("request <__complete> $request active-help=0")
+done
 
 # The program word as typed reaches the same program.
 mkdir -p "$WORK/my dir" "$HOME/bin"
@@ -100,6 +118,16 @@ add_case "program word: a path from the home directory" 'x\n:4' '~/bin/korro ' "
 add_command "Set-Alias k korro"
 add_command "Register-ArgumentCompleter -Native -CommandName k -ScriptBlock \${__korroCompleterBlock}"
 add_case "program word: an alias" 'x\n:4' 'k ' "$(r 'x ' x)"
+# The program starts in PowerShell's location, which is not the process's own
+# once it changed: this one answers with its working directory.
+mkdir -p "$WORK/cwd-bin" "$WORK/elsewhere"
+# shellcheck disable=SC2016 # the program's own text
+printf '#!/bin/sh\nprintf "%%s\\n:4\\n" "$(pwd -P)"\n' >"$WORK/cwd-bin/korro"
+chmod +x "$WORK/cwd-bin/korro"
+add_command "Push-Location '$WORK/elsewhere'"
+add_case "the program starts in PowerShell's location" '' "& '$WORK/cwd-bin/korro' " \
+  "$(r "$WORK/elsewhere " "$WORK/elsewhere")"
+add_command "Pop-Location"
 
 # Evaluated, each of these would create the file "ran". With one of them as
 # the program PowerShell asks no completer at all.
@@ -140,6 +168,7 @@ request <__complete> <before> <> active-help=0
 request <__complete> <a b> <a b> <a b> <completion> <--flag=value> <-x:a b> <> active-help=0
 request <__complete> <completion> <f> active-help=0
 request <__complete> <bu> active-help=0
+$(printf '%s\n' "${PREFIX_REQUESTS[@]}")
 request <__complete> <> active-help=0
 request <__complete> <> active-help=0
 request <__complete> <> active-help=0
@@ -164,5 +193,57 @@ request <__complete> <b> active-help=0
 request <__complete> <b> active-help=0
 request <__complete> <b> active-help=0
 request <__completeNoDesc> <b> active-help=0"
+
+# --- long words: every step is linear in a word's length --------------------------
+# 16,000 pairs of "\a", of backticks and of single quotes, typed in the ways that
+# keep them one word; the stand-in offers the word back, so filtering and
+# escaping the result run on it too. The times are printed, not checked.
+export STANDIN_LOG=$WORK/long-requests.log PWSH_DRIVER_TIMES=$WORK/times
+repeat() {
+  local blanks
+  printf -v blanks '%*s' "$2" ''
+  REPLY=${blanks// /"$1"}
+}
+repeat '\a' 16000
+A_PAIRS=$REPLY
+repeat '`' 16000
+BACKTICKS=$REPLY
+repeat '``' 16000
+BACKTICK_PAIRS=$REPLY
+repeat "'" 16000
+QUOTES=$REPLY
+repeat "''" 16000
+QUOTE_PAIRS=$REPLY
+# NAME, the word as typed, the word korro must get, the text PowerShell inserts.
+LONG_WORDS=(
+  "\\a pairs, bare$TAB$A_PAIRS$TAB$A_PAIRS$TAB$A_PAIRS"
+  "\\a pairs, single quotes$TAB'$A_PAIRS'$TAB$A_PAIRS$TAB$A_PAIRS"
+  "\\a pairs, double quotes$TAB\"$A_PAIRS\"$TAB$A_PAIRS$TAB$A_PAIRS"
+  "backtick pairs, bare$TAB$BACKTICK_PAIRS$TAB$BACKTICKS$TAB$BACKTICK_PAIRS"
+  "backtick pairs, double quotes$TAB\"$BACKTICK_PAIRS\"$TAB$BACKTICKS$TAB$BACKTICK_PAIRS"
+  "backtick pairs, double quote left open$TAB\"$BACKTICK_PAIRS$TAB$BACKTICKS$TAB$BACKTICK_PAIRS"
+  "backtick pairs, cursor inside$TAB\"$BACKTICK_PAIRS‸\" x$TAB$BACKTICKS$TAB$BACKTICK_PAIRS"
+  "quote pairs, single quotes$TAB'$QUOTE_PAIRS'$TAB$QUOTES$TAB${QUOTES//\'/\`\'}"
+)
+add_command "\$env:PATH = '$STANDIN_BIN:' + \$env:PATH"
+add_command ". $SCRIPT"
+# The first case also pays for loading PSReadLine and PowerShell's first use of
+# some paths.
+add_case "long words: warm-up" "${A_PAIRS//\\/\\\\}\n:4" "korro $A_PAIRS" "$(r "$A_PAIRS " "$A_PAIRS")"
+LONG_REQUESTS=("request <__complete> <$A_PAIRS> active-help=0")
+for long in "${LONG_WORDS[@]}"; do
+  IFS=$TAB read -r name typed word inserted <<<"$long"
+  add_case "long words: $name" "${word//\\/\\\\}\n:4" "korro $typed" "$(r "$inserted " "$word")"
+  LONG_REQUESTS+=("request <__complete> <$word> active-help=0")
+done
+run_pwsh
+
+received=$(<"$STANDIN_LOG")
+expected=$(printf '%s\n' "${LONG_REQUESTS[@]}")
+check "long words: the requests carry the words" "${#expected} characters, equal" \
+  "${#received} characters, $([[ $received == "$expected" ]] && echo equal || echo different)"
+while IFS=$TAB read -r name ms; do
+  echo "# $name: $ms ms"
+done <"$PWSH_DRIVER_TIMES"
 
 finish

@@ -8,7 +8,9 @@
 # instead (loading a script, choosing the Tab function of PSReadLine); ANSWER
 # "=" prints what LINE, run as a command, gives; ANSWER "ran?" completes LINE
 # with no answer from the stand-in and prints "ran" if that created the file
-# "ran" in the current directory (removing it), "nothing ran" otherwise.
+# "ran" in the current directory (removing it), "nothing ran" otherwise. With
+# $env:PWSH_DRIVER_TIMES set, each completed case also appends "NAME<TAB>MS"
+# (the milliseconds TabExpansion2 took) to that file.
 param([string]$Cases)
 
 function Complete-Line([string]$Line) {
@@ -50,5 +52,10 @@ foreach ($Case in Get-Content -LiteralPath $Cases) {
         continue
     }
     $env:STANDIN_ANSWER = $Answer
-    "$Name`t$(Complete-Line $Line)"
+    $Clock = [System.Diagnostics.Stopwatch]::StartNew()
+    $Result = Complete-Line $Line
+    if ($env:PWSH_DRIVER_TIMES) {
+        "$Name`t$($Clock.ElapsedMilliseconds)" | Out-File -Append -LiteralPath $env:PWSH_DRIVER_TIMES
+    }
+    "$Name`t$Result"
 }

@@ -24,6 +24,30 @@ function __PROGIDENT_wordValue($Element) {
     $Element.Extent.Text
 }
 
+# What the part of a word before the cursor means: the line up to the cursor
+# parsed again (parsed, not run), so an opening quote or an escape in it counts
+# as in a whole word. Where that cannot be done, the part as typed.
+function __PROGIDENT_prefixValue($CommandAst, $Element, $CursorPosition) {
+    $Start = $Element.Extent.StartOffset
+    $Typed = $Element.Extent.Text.Substring(0, $CursorPosition - $Start)
+    if ($ExecutionContext.SessionState.LanguageMode -ne 'FullLanguage') {
+        return $Typed
+    }
+    $Tokens = $Errors = $null
+    $Before = [System.Management.Automation.Language.Parser]::ParseInput(
+        $CommandAst.Extent.StartScriptPosition.GetFullScript().Substring(0, $CursorPosition),
+        [ref]$Tokens, [ref]$Errors)
+    $Prefix = $Before.Find({
+            param($Ast)
+            $Ast.Extent.StartOffset -eq $Start -and $Ast.Extent.EndOffset -eq $CursorPosition -and
+            $Ast.Parent -is [System.Management.Automation.Language.CommandAst]
+        }, $true)
+    if ($Prefix) {
+        return __PROGIDENT_wordValue $Prefix
+    }
+    $Typed
+}
+
 # The words of the command up to the cursor, the program first, taken from the
 # parsed command line: nothing in it is evaluated, so a TAB never runs code from
 # the line. A word under the cursor counts as typed up to the cursor; a cursor
@@ -36,12 +60,65 @@ function __PROGIDENT_requestWords($CommandAst, $CursorPosition) {
     [string[]]$Words = @($Elements | ForEach-Object { __PROGIDENT_wordValue $_ })
     $Last = $Elements[-1].Extent
     if ($Last.EndOffset -gt $CursorPosition) {
-        $Words[-1] = $Last.Text.Substring(0, $CursorPosition - $Last.StartOffset)
+        $Words[-1] = __PROGIDENT_prefixValue $CommandAst $Elements[-1] $CursorPosition
     }
     if ($Words.Count -eq 1 -or $Last.EndOffset -lt $CursorPosition) {
         $Words += ''
     }
     $Words
+}
+
+# Runs the program with the request as an argument vector. PowerShell would
+# expand wildcards and "~" in every argument of a native command that is not a
+# quoted string on the line, splatted ones included, so '*' typed in quotes
+# would reach the program as file names: an application is started directly.
+# A function or script in the program's place, a batch file (whose arguments
+# cmd.exe would read again) or a session that cannot start one this way is
+# left to PowerShell.
+function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
+    $Command = $null
+    if ($ExecutionContext.SessionState.LanguageMode -eq 'FullLanguage' -and
+        [System.Diagnostics.ProcessStartInfo].GetProperty('ArgumentList')) {
+        $Command = $ExecutionContext.InvokeCommand.GetCommand($Program, 'All')
+        while ($Command -is [System.Management.Automation.AliasInfo]) {
+            $Command = $Command.ResolvedCommand
+        }
+    }
+    if ($Command -isnot [System.Management.Automation.ApplicationInfo] -or
+        $Command.Extension -in '.bat', '.cmd') {
+        if ($Arguments[-1] -eq '' -and ($PSVersionTable.PSVersion -lt [version]'7.2.0' -or
+                ($PSVersionTable.PSVersion -lt [version]'7.3.0' -and
+                -not [ExperimentalFeature]::IsEnabled('PSNativeCommandArgumentPassing')) -or
+                $PSNativeCommandArgumentPassing -eq 'Legacy')) {
+            # Older argument passing drops an empty argument unless it is quoted.
+            $Arguments = @($Arguments | Select-Object -SkipLast 1) + '""'
+        }
+        return & $Program REQCMD @Arguments 2>$null
+    }
+    $Start = [System.Diagnostics.ProcessStartInfo]::new($Command.Path)
+    $Start.ArgumentList.Add('REQCMD')
+    foreach ($Argument in $Arguments) {
+        $Start.ArgumentList.Add($Argument)
+    }
+    # Where PowerShell would start it: its own location, not the process's.
+    $Start.WorkingDirectory = $ExecutionContext.SessionState.Path.CurrentFileSystemLocation.ProviderPath
+    $Start.UseShellExecute = $false
+    $Start.RedirectStandardInput = $true
+    $Start.RedirectStandardOutput = $true
+    $Start.RedirectStandardError = $true
+    $Start.StandardOutputEncoding = [System.Text.UTF8Encoding]::new($false)
+    $Child = [System.Diagnostics.Process]::Start($Start)
+    try {
+        $Child.StandardInput.Close()
+        $null = $Child.StandardError.ReadToEndAsync()
+        $Output = $Child.StandardOutput.ReadToEnd()
+        $Child.WaitForExit()
+    } finally {
+        $Child.Dispose()
+    }
+    if ($Output) {
+        $Output -replace '\r?\n\z' -split '\r?\n'
+    }
 }
 
 filter __PROGIDENT_escapeStringWithSpecialChars {
@@ -77,14 +154,6 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
     if ($Word -like '--*=*') {
         $Flag, $Word = $Word.Split('=', 2)
         $FlagPrefix = "$Flag="
-    } elseif ($Word -eq '') {
-        # Older argument passing drops an empty argument unless it is quoted.
-        if ($PSVersionTable.PSVersion -lt [version]'7.2.0' -or
-            ($PSVersionTable.PSVersion -lt [version]'7.3.0' -and
-                -not [ExperimentalFeature]::IsEnabled('PSNativeCommandArgumentPassing')) -or
-            $PSNativeCommandArgumentPassing -eq 'Legacy') {
-            $Arguments[-1] = '""'
-        }
     }
     __PROGIDENT_debug "request: $Program REQCMD $(($Arguments | ForEach-Object { "'$($_ -replace "'", "''")'" }) -join ' ')"
 
@@ -92,7 +161,7 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
     $SavedActiveHelp = $env:ACTIVEHELPVAR
     $env:ACTIVEHELPVAR = 0
     try {
-        [string[]]$Answer = @(& $Program REQCMD @Arguments 2>$null)
+        [string[]]$Answer = @(__PROGIDENT_request $Program $Arguments)
     } catch {
         [string[]]$Answer = @()
     } finally {
