@@ -1,8 +1,11 @@
 # fish completion: the generated script sourced into fish, each line completed
 # with `complete --do-complete`; plus the script installed where the help text
-# of `completion fish` puts it, found by fish's autoloading.
+# of `completion fish` puts it, found by fish's autoloading, and an interactive
+# fish in tmux for what only its line editor shows.
+# shellcheck disable=SC2016,SC2088,SC1003 # the lines are fish's, as typed
 source "$TESTS_DIR/shells/lib.sh"
 require_program fish
+require_program tmux
 
 generate_scripts fish
 
@@ -20,6 +23,11 @@ add_case "real: completion offers the four shells" '' 'korro completion ' \
 add_case "real: flags after -" '' 'korro build -' '<-h{help for build}><--help{help for build}>'
 add_case "real: a service command's positional word falls back to files (directive 0)" '' 'korro build ' "$FILE_NAMES"
 add_case "real: completion bash offers nothing, not even files (directive 4)" '' 'korro completion bash ' ''
+# The current word reaches korro as fish reads it, without its quotes.
+for typed in '"compl' '"compl"' "'compl" 'com"pl"'; do
+  add_case "real: the quoted word $typed completes" '' "korro $typed" \
+    '<completion{Generate the autocompletion script for the specified shell}>'
+done
 add_command "set -gx BASH_COMP_DEBUG_FILE $DEBUG_LOG"
 add_case "real: an unknown command falls back to files" '' 'korro deploy ' "$FILE_NAMES"
 add_command "set -e BASH_COMP_DEBUG_FILE"
@@ -57,6 +65,19 @@ add_case "flag value after '=': the flag goes in front" 'one\tFirst\ntwo\n:4' 'k
 add_case "quoted words reach the program as one word" 'x\n:4' "korro 'with space' " '<x>'
 add_case "quoting and escapes: the words fish makes of them" 'x\n:4' \
   "korro 'a b' \"a b\" a\\ b \"completion\" --flag=value " '<x>'
+# The current word as fish reads it: quotes and escapes gone, a line feed kept
+# inside the word, a glob left as typed. fish shows no "x" for these words; the
+# requests below are what counts.
+for typed in '"compl' '"compl"' "'compl" 'compl\ et' '"a\"b' 'a\x41' '"a␤b' '*.txt'; do
+  add_case "current word $typed" 'x\n:4' "korro $typed" ''
+done
+# A word fish cannot unescape is left to fish: no request, fish's file names.
+add_case "current word ending in a lone backslash" 'x\n:4' 'korro a\' '<a.txt>'
+add_case "no-space bit: a quoted current word is matched without its quote" 'build\tdesc\n:2' 'korro "b' \
+  '<build{desc}><build.>'
+# A line feed inside an earlier word: one word, in quotes or escaped.
+add_case "earlier word with a line feed in quotes" 'x\n:4' 'korro build "a␤b" x' '<x>'
+add_case "earlier word with an escaped line feed" 'x\n:4' 'korro build a\nb x' '<x>'
 
 # The program word as typed reaches the same program, wherever it lies.
 mkdir -p "$WORK/my dir" "$HOME/bin"
@@ -68,6 +89,20 @@ add_case "program word: a path from the home directory" 'x\n:4' '~/bin/korro ' '
 add_command "alias k korro"
 add_case "program word: an alias" 'x\n:4' 'k ' '<x>'
 add_case "program word: no program there, fish's own file names" 'x\n:4' "$WORK/nowhere/korro " "$FILE_NAMES"
+# A leading "~" or plain $VARIABLE expands as fish would, quoted ones do not;
+# a list in quotes is joined by blanks, which names no program here.
+add_command "set -g twohomes $HOME $HOME"
+while IFS=$TAB read -r typed expected; do
+  add_case "program word: $typed" 'x\n:4' "$typed " "$expected"
+done <<EOF
+\$HOME/bin/korro${TAB}<x>
+"\$HOME/bin/korro"${TAB}<x>
+"\$HOME"/bin/korro${TAB}<x>
+'\$HOME/bin/korro'${TAB}$FILE_NAMES
+\\\$HOME/bin/korro${TAB}$FILE_NAMES
+'~/bin/korro'${TAB}$FILE_NAMES
+"\$twohomes"/bin/korro${TAB}$FILE_NAMES
+EOF
 
 # fish leaves these to the words: evaluated, each would create the file "ran".
 for construct in '(touch ran)' '$(touch ran)' '"$(touch ran)"' '{a,(touch ran)}'; do
@@ -80,6 +115,14 @@ for name in '(touch ran)' '$(touch ran)' ';touch ran;'; do
   ln -s "$STANDIN_BIN/korro" "$WORK/progs/$name/korro"
   add_canary_case "$name in the program word" "'$WORK/progs/$name/korro' b"
 done
+# A variable may hold one too: its value names the program, nothing more.
+add_command "set -g progs '$WORK/progs/(touch ran)'"
+add_canary_case "a variable holding a substitution in the program word" '$progs/korro b'
+# A program word whose first line is a program: fish chose korro's completion
+# for the word's end, and its first line, run, would create "ran".
+TOUCH=$(command -v touch)
+add_canary_case "a line feed in the program word, in quotes" "'$TOUCH␤$WORK/nowhere/korro' ran "
+add_canary_case "a line feed in the program word, escaped" "$TOUCH\\n$WORK/nowhere/korro ran "
 
 add_command "source $SCRIPT_NODESC"
 add_case "--no-descriptions script" 'build\n:4' 'korro b' '<build>'
@@ -107,6 +150,20 @@ request <__complete> <> active-help=0
 request <__complete> <--level=> active-help=0
 request <__complete> <with space> <> active-help=0
 request <__complete> <a b> <a b> <a b> <completion> <--flag=value> <> active-help=0
+request <__complete> <compl> active-help=0
+request <__complete> <compl> active-help=0
+request <__complete> <compl> active-help=0
+request <__complete> <compl et> active-help=0
+request <__complete> <a\"b> active-help=0
+request <__complete> <aA> active-help=0
+request <__complete> <a${NL}b> active-help=0
+request <__complete> <*.txt> active-help=0
+request <__complete> <b> active-help=0
+request <__complete> <build> <a${NL}b> <x> active-help=0
+request <__complete> <build> <a${NL}b> <x> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <> active-help=0
+request <__complete> <> active-help=0
 request <__complete> <> active-help=0
 request <__complete> <> active-help=0
 request <__complete> <> active-help=0
@@ -116,13 +173,107 @@ request <__complete> <b> <(touch ran)> active-help=0
 request <__complete> <\$(touch ran)> <b> active-help=0
 request <__complete> <b> <\$(touch ran)> active-help=0
 request <__complete> <\$(touch ran)> <b> active-help=0
-request <__complete> <b> <\"\$(touch ran)\"> active-help=0
+request <__complete> <b> <\$(touch ran)> active-help=0
 request <__complete> <{a,(touch ran)}> <b> active-help=0
 request <__complete> <b> <{a,(touch ran)}> active-help=0
 request <__complete> <b> active-help=0
 request <__complete> <b> active-help=0
 request <__complete> <b> active-help=0
+request <__complete> <b> active-help=0
 request <__completeNoDesc> <> active-help=0
 request <__completeNoDesc> <b> active-help=0"
+
+# --- a long word -------------------------------------------------------------------
+# 16,000 "\a" pairs as the current word and as an earlier word: each reaches the
+# program as 16,000 bell characters. The time of each TAB is printed, fish's
+# own share included; it is a figure, not a limit.
+cat >"$WORK/long.fish" <<'FISH'
+source $argv[1]
+for line in $argv[2..-1]
+    set -l start (date +%s%N)
+    complete --do-complete $line >/dev/null
+    set -l end (date +%s%N)
+    math "($end - $start) / 1000000"
+end
+FISH
+PAIRS=$(printf '\\a%.0s' $(seq 16000))
+BELLS=$(printf '\a%.0s' $(seq 16000))
+: >"$REQUESTS"
+mapfile -t TIMES < <(cd "$FILES" && PATH=$STANDIN_BIN:$ORIG_PATH timeout 60 \
+  fish --no-config "$WORK/long.fish" "$SCRIPT" "korro $PAIRS" "korro $PAIRS x")
+check "16,000 \\a pairs reach the program as one word, current and earlier" \
+  "request <__complete> <$BELLS> active-help=0${NL}request <__complete> <$BELLS> <x> active-help=0" \
+  "$(<"$REQUESTS")"
+printf '# 16,000 \\a pairs: %s ms as the current word, %s ms as an earlier word\n' "${TIMES[0]-?}" "${TIMES[1]-?}"
+unset STANDIN_LOG
+
+# --- an interactive fish in tmux ----------------------------------------------------
+# The user's setup: the script sourced from the configuration. Only the line
+# editor shows what a TAB inserts, and Enter inside open quotes puts a line
+# feed into the word as it does for a user.
+TMUX_HOME=$WORK/tmux-home
+mkdir -p "$TMUX_HOME/.config/fish" "$TMUX_HOME/bin"
+ln -s "$KORRO" "$TMUX_HOME/bin/korro"
+cat >"$TMUX_HOME/.config/fish/config.fish" <<EOF
+set -g fish_greeting
+function fish_prompt; printf 'PROMPT> '; end
+set -g fish_autosuggestion_enabled 0
+source $SCRIPT
+EOF
+# shellcheck disable=SC2034 # read by tmux.sh
+TMUX_SOCKET=korro-fish-$$
+# shellcheck source=SCRIPTDIR/tmux.sh
+source "$TESTS_DIR/e2e/tmux.sh"
+trap 'T kill-server 2>/dev/null; [[ -n ${KEEP_WORK-} ]] || rm -rf "$WORK"' EXIT
+T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$TMUX_HOME" TERM=xterm LC_ALL=C.UTF-8 \
+  PATH="$REAL_BIN:$ORIG_PATH" STANDIN_LOG="$REQUESTS" fish -i
+
+# A clean screen with an empty prompt. Ctrl-C drops the whole line, however
+# many lines it spans.
+clean_prompt() {
+  local _
+  T send-keys -t t C-c
+  wait_for '^PROMPT> $' || return 1
+  T send-keys -t t C-l
+  for _ in $(seq 250); do
+    [[ $(screen | grep -v '^ *$') == 'PROMPT> ' ]] && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+# typed NAME REGEX KEYS...: from a clean prompt, types KEYS (Tab and Enter as
+# keys, anything else as text) and waits until the screen matches REGEX.
+typed() {
+  local name=$1 pattern=$2 key
+  shift 2
+  clean_prompt || { check "$name" "a clean prompt" "$(screen)"; return 1; }
+  for key in "$@"; do
+    case $key in
+      Tab | Enter) T send-keys -t t "$key" ;;
+      *) T send-keys -t t -l "$key" ;;
+    esac
+  done
+  if wait_for "$pattern"; then
+    check "$name" ok ok
+  else
+    check "$name" "a screen matching $pattern" "$(screen)"
+  fi
+}
+
+wait_for '^PROMPT> ' || check "tmux: fish starts" "a prompt" "$(screen)"
+typed "tmux: an open double quote completes and is closed" '^PROMPT> korro "completion" @' 'korro "compl' Tab @
+typed "tmux: a closed double quote completes" '^PROMPT> korro "completion" @' 'korro "compl"' Tab @
+typed "tmux: \$HOME in the program word" '^PROMPT> \$HOME/bin/korro rebuild @' '$HOME/bin/korro re' Tab @
+
+# Enter inside the quotes puts a line feed between a program and a korro path.
+typed "tmux: a line feed in the program word: TAB done" "korro' ran @" "'$TOUCH" Enter "$WORK/nowhere/korro' ran " Tab @
+check "tmux: a line feed in the program word runs nothing" "" "$(cd "$FILES" && ls -d ran __complete 2>/dev/null)"
+rm -f "$FILES/ran" "$FILES/__complete"
+
+: >"$REQUESTS"
+typed "tmux: a line feed in an earlier word: TAB done" 'b" q@' "$STANDIN_BIN/korro build \"a" Enter 'b" q' Tab @
+check "tmux: a line feed in an earlier word stays in one word" \
+  "request <__complete> <build> <a${NL}b> <q> active-help=0" "$(<"$REQUESTS")"
 
 finish

@@ -7,11 +7,18 @@
 # ANSWER "ran?" completes LINE with no answer from the stand-in and prints
 # "ran" if that created the file "ran" in the current directory (removing it),
 # "nothing ran" otherwise.
+# A case is one line of CASES: in LINE the sign ␤ stands for a line feed.
 while read -l line
     set -l fields (string split \t -- $line)
     if test "$fields[1]" = "!"
         eval $fields[3]
         continue
+    end
+    # Joined without a command substitution, which would split at line feeds.
+    set -l parts (string split -- ␤ $fields[3])
+    set fields[3] $parts[1]
+    for part in $parts[2..-1]
+        set fields[3] "$fields[3]"\n"$part"
     end
     if test "$fields[2]" = "ran?"
         set -gx STANDIN_ANSWER ''

@@ -11,29 +11,86 @@ function __PROGIDENT_debug
     end
 end
 
+# Prints TEXT less its last COUNT characters, with no line feed after it: for
+# "| string split0", which takes it whole. A command substitution would split
+# a word at its own line feeds, and commandline and string end what they print
+# with one.
+function __PROGIDENT_cut -a text count
+    set -l length (math (string length -- "$text") - $count)
+    test $length -gt 0; or return 0
+    string repeat -N -n 1 -m $length -- "$text"
+end
+
+# Sets __PROGIDENT_words to the words before the cursor and __PROGIDENT_current
+# to the word at it, each as fish would pass it to a command: quotes and escapes
+# removed, nothing expanded and nothing run; __PROGIDENT_line keeps the line as
+# typed. False when fish could not read the current word.
+function __PROGIDENT_read_line
+    set -g __PROGIDENT_words
+    set -g __PROGIDENT_current ''
+    set -g __PROGIDENT_line (commandline -pc | string split0)
+    set -l token (commandline -ct | string split0)
+
+    # fish's own tokenizer splits the words before the current one; read keeps
+    # a word with a line feed whole.
+    __PROGIDENT_cut "$__PROGIDENT_line" (string length -- "$token") | read -g -z --tokenize -a __PROGIDENT_words
+
+    set token (__PROGIDENT_cut "$token" 1 | string split0)
+    test -n "$token"; or return 0
+    # A word fish cannot unescape, such as one ending in a lone backslash, is
+    # left to fish's own completion.
+    string unescape -- "$token" >/dev/null; or return 1
+    set -l unescaped (string unescape -- "$token" | string split0)
+    set -g __PROGIDENT_current (__PROGIDENT_cut "$unescaped" 1 | string split0)
+    return 0
+end
+
+# Prints the program to run: the first word whole, with a leading "~" or a
+# leading plain $VARIABLE expanded as fish would expand it, and nothing else
+# expanded. False when there is no such program, or when the word holds a line
+# feed, which fish would take for the end of the command.
+function __PROGIDENT_program
+    set -l program $__PROGIDENT_words[1]
+    string match -q -- '*'\n'*' "$program"; and return 1
+    # Only an unquoted "~" or "$" where the word as typed starts expands.
+    if string match -qr -- '^[ \t]*~' "$__PROGIDENT_line"; and string match -qr -- '^~(/|\z)' "$program"
+        set program "$HOME"(string sub -s 2 -- "$program")
+    else if set -l var (string match -r -- '^[ \t]*("?)\$([A-Za-z0-9_]+)(?![A-Za-z0-9_\[])' "$__PROGIDENT_line")
+        set -l name $var[3]
+        set -l rest (string sub -s (math (string length -- "$name") + 2) -- "$program")
+        if test -n "$var[2]"
+            # Inside double quotes a list is joined by blanks.
+            set program "$$name$rest"
+        else if test (count $$name) -eq 1
+            set program "$$name$rest"
+        else
+            __PROGIDENT_debug "\$$name does not hold one value"
+            return 1
+        end
+        string match -q -- '*'\n'*' "$program"; and return 1
+    end
+    # fish reports a missing program on the terminal, whatever is redirected.
+    if not type -q -- "$program"
+        __PROGIDENT_debug "no program "(string escape -- "$program")
+        return 1
+    end
+    printf '%s\n' "$program"
+end
+
 # Prints the program's answer for the line up to the cursor: the candidates, each
 # with the flag part of a current "--flag=value" word in front, then the
 # directive line.
 function __PROGIDENT_perform_completion
-    set -l words (commandline -opc)
-    set -l current (commandline -ct)
-    # Every word is escaped, so evaluating the request runs nothing from the
-    # line. The first word is the program as typed, so that aliases and paths
-    # reach the same program; a leading "~/" still means the home directory.
-    set -l program (string escape -- $words[1])
-    if string match -qr -- '^~(/|$)' $words[1]
-        set program "~"(string escape --no-quoted -- (string sub -s 2 -- $words[1]))
-    end
-    # fish reports a missing program on the terminal, whatever is redirected.
-    if not eval type -q -- $program
-        __PROGIDENT_debug "no program $program"
-        return
-    end
-    # fish cannot show active help: the program is told to leave it out.
-    set -l request ACTIVEHELPVAR=0 $program REQCMD (string escape -- $words[2..-1] "$current")
-    __PROGIDENT_debug "request: $request"
+    __PROGIDENT_read_line; or return
+    # The program word as typed, so that aliases and paths reach the same
+    # program. It is run by name, never evaluated: nothing on the line runs.
+    set -l program (__PROGIDENT_program); or return
+    set -l current $__PROGIDENT_current
+    set -l args $__PROGIDENT_words[2..-1] "$current"
+    __PROGIDENT_debug "request: ACTIVEHELPVAR=0 "(string join ' ' -- (string escape -- $program REQCMD $args))
 
-    set -l output (eval $request 2>/dev/null)
+    # fish cannot show active help: the program is told to leave it out.
+    set -l output (ACTIVEHELPVAR=0 $program REQCMD $args 2>/dev/null)
     # Blank lines after the directive line are no part of the answer.
     while test (count $output) -gt 0; and string match -qr -- '^\s*$' $output[-1]
         set -e output[-1]
@@ -119,8 +176,7 @@ function __PROGIDENT_prepare_completions
 
     # Only the matching candidates tell whether files are needed or whether a
     # single one must not get a blank.
-    set -l current (commandline -ct)
-    set -l prefix (string escape --style=regex -- "$current")
+    set -l prefix (string escape --style=regex -- "$__PROGIDENT_current")
     set -g __PROGIDENT_comp_results (string match -r -- "^$prefix.*" $__PROGIDENT_comp_results)
     set -l count (count $__PROGIDENT_comp_results)
     if test $count -eq 1; and test $nospace -eq 1
