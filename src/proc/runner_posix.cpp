@@ -20,6 +20,7 @@
 #include "proc/head_tail.hpp"
 #include "proc/lookup_posix.hpp"
 #include "proc/process.hpp"
+#include "proc/runner_posix.hpp"
 #include "proc/signals_posix.hpp"
 
 extern char** environ;
@@ -235,9 +236,11 @@ void followStop(pid_t pid, int sig) {
   ::kill(pid, SIGCONT);
 }
 
-// Waits for the child to exit, following its stops, then stops forwarding
-// while its pid is still taken by the zombie, and reaps it.
-base::Status waitChild(pid_t pid, posix::ForwardedSignals& signals) {
+}  // namespace
+
+namespace posix {
+
+base::Status waitChild(pid_t pid, ForwardedSignals& signals) {
   siginfo_t info = {};
   for (;;) {
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOWAIT) < 0) {
@@ -254,6 +257,10 @@ base::Status waitChild(pid_t pid, posix::ForwardedSignals& signals) {
   }
   return statusError(status);
 }
+
+}  // namespace posix
+
+namespace {
 
 // Reads both pipes until both reach EOF; one poll loop, so a child filling
 // either pipe never blocks on the other.
@@ -293,7 +300,7 @@ class PosixRunner : public Runner {
     auto pid = spawn(path.value(), program, args, Redirects{}, signals.child());
     if (!pid) return pid.error();
     signals.forwardTo(pid.value());
-    return waitChild(pid.value(), signals);
+    return posix::waitChild(pid.value(), signals);
   }
 
   Captured runCaptured(const std::string& program, const std::vector<std::string>& args) override {
@@ -317,7 +324,7 @@ class PosixRunner : public Runner {
     out.read.reset();
     err.read.reset();
     result.err = errKept.text();
-    result.status = waitChild(pid.value(), signals);
+    result.status = posix::waitChild(pid.value(), signals);
     if (!result.status) result.status = std::move(readFailure);
     return result;
   }

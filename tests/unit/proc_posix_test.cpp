@@ -21,6 +21,7 @@
 #include "proc/head_tail.hpp"
 #include "proc/lookup_posix.hpp"
 #include "proc/process.hpp"
+#include "proc/runner_posix.hpp"
 #include "proc/signals_posix.hpp"
 
 namespace {
@@ -374,6 +375,37 @@ TEST_F(PosixRunnerTest, TermAndHupReachTheChildAndEndKorro) {
       }
     }
   }
+}
+
+// A stream that closes first ends only its own reading: what the child writes
+// to the other one afterwards is still captured (git may close its standard
+// error before it prints the URL).
+TEST_F(PosixRunnerTest, CapturedRunReadsEachStreamToItsOwnEnd) {
+  struct Case {
+    const char* script;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"exec 2>&-; sleep 0.2; printf url", "url", ""},
+      {"exec 1>&-; sleep 0.2; printf warning >&2", "", "warning"},
+  };
+  for (const Case& c : cases) {
+    proc::Captured run = proc::systemRunner().runCaptured("sh", {"-c", c.script});
+    EXPECT_EQ(messageOf(run.status), "<success>") << c.script;
+    EXPECT_EQ(run.out, c.out) << c.script;
+    EXPECT_EQ(run.err, c.err) << c.script;
+  }
+}
+
+// A wait the system refuses for good (here: the pid is no child of ours) ends
+// with an error at once instead of being retried.
+TEST_F(PosixRunnerTest, RefusedWaitIsAnErrorNotARetry) {
+  proc::posix::ForwardedSignals signals;
+  ::alarm(30);  // a wait that spins ends the test binary instead of the suite
+  base::Status status = proc::posix::waitChild(1, signals);
+  ::alarm(0);
+  EXPECT_EQ(messageOf(status), "wait: no child processes");
 }
 
 TEST_F(PosixRunnerTest, FailedCapturedRunStillYieldsStdout) {
