@@ -12,6 +12,11 @@ using frame_test::Tree;
 
 TEST(Completion, EnvConfigNameAndDirectives) {
   EXPECT_EQ(cli::envConfigName("korro", "ACTIVE_HELP"), "KORRO_ACTIVE_HELP");
+  // Every letter and digit is kept, at both ends of each range.
+  EXPECT_EQ(
+      cli::envConfigName("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  EXPECT_EQ(cli::envConfigName("@[`{/:", "x"), "_______X");
   EXPECT_EQ(cli::envConfigName("my-tool.v2", "COMPLETION_DESCRIPTIONS"),
             "MY_TOOL_V2_COMPLETION_DESCRIPTIONS");
   EXPECT_EQ(cli::directiveNames(0), "ShellCompDirectiveDefault");

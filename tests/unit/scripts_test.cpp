@@ -75,4 +75,13 @@ TEST(CompletionScripts, IdentifierFormOfTheName) {
   EXPECT_NE(bash.find("__start_my-tool:x()"), std::string::npos);
 }
 
+// The variable korro reads is the one its own scripts set, by its exact name.
+TEST(CompletionScripts, KorroScriptsSetKorrosActiveHelpVariable) {
+  EXPECT_NE(genCompletionScript(Shell::Fish, "korro", true).find("KORRO_ACTIVE_HELP=0 "),
+            std::string::npos);
+  EXPECT_NE(
+      genCompletionScript(Shell::PowerShell, "korro", true).find("$env:KORRO_ACTIVE_HELP = 0"),
+      std::string::npos);
+}
+
 }  // namespace

@@ -158,12 +158,15 @@ TEST(Quote, EscapesWhatIsNotPrintable) {
       {"é 日本 😀 ½", R"("é 日本 😀 ½")"},
       {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
       {std::string_view("\x00\x1b[0m", 5), R"("\x00\x1b[0m")"},
-      {"del\x7f", R"("del\x7f")"},
+      {"del\x7f", R"("del\x7f")"},                // the last code point with a two-digit escape
+      {"\xc2\x80\xc2\x9f", R"("\u0080\u009f")"},  // C1 controls: the first four-digit ones
       {"\xc2\x85 \xc2\xa0 \xc2\xad", R"("\u0085 \u00a0 \u00ad")"},
       {"zero\xe2\x80\x8bwidth", R"("zero\u200bwidth")"},
       {"\xef\xbb\xbf\xee\x80\x80\xe3\x80\x80", R"("\ufeff\ue000\u3000")"},
       {"\xcd\xb8", R"("\u0378")"},      // unassigned
       {"\xef\xbf\xbf", R"("\uffff")"},  // the last code point with a four-digit escape
+      // U+10000 is printable; U+1000C, unassigned, is the first eight-digit escape.
+      {"\xf0\x90\x80\x80\xf0\x90\x80\x8c", "\"\xf0\x90\x80\x80\\U0001000c\""},
       {"\xf3\xa0\x80\x81\xf3\xb0\x80\x80\xf4\x8f\xbf\xbf", R"("\U000e0001\U000f0000\U0010ffff")"},
   };
   for (const auto& c : cases) EXPECT_EQ(base::quote(c.input), c.expected);

@@ -88,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"C:\\a\\ssh.com", "C:\\a\\ssh.bat"},
                    {{"PATH", "C:\\a"}, {"PATHEXT", "EXE;.Bat"}},
                    "C:\\a\\ssh.bat"},
+        // Every letter is lowered, the last of the alphabet too.
+        LookupCase{"pathext_lowered_from_a_to_z",
+                   {"C:\\a\\ssh.az"},
+                   {{"PATH", "C:\\a"}, {"PATHEXT", ".AZ"}},
+                   "C:\\a\\ssh.az"},
         LookupCase{"empty_pathext_means_default",
                    {"C:\\a\\ssh.cmd"},
                    {{"PATH", "C:\\a"}, {"PATHEXT", ""}},
