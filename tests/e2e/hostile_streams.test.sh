@@ -10,10 +10,10 @@ run_redirected() {
   shift
   OUT=$CASE_DIR/stdout
   ERR=$CASE_DIR/stderr
-  (cd "$RUN_DIR" && eval "PATH=\$RUN_PATH exec \"\$TIMEOUT_BIN\" \"\$RUN_TIMEOUT\" \"\$KORRO\" \"\$@\" $redirections") \
+  (cd "$RUN_DIR" && eval "PATH=\$RUN_PATH exec \"\$TIMEOUT_BIN\" -k 10 \"\$RUN_TIMEOUT\" \"\$KORRO\" \"\$@\" $redirections") \
     </dev/null >"$OUT" 2>"$ERR"
   STATUS=$?
-  if ((STATUS == 124)); then fail "timed out: korro $*"; fi
+  if ((STATUS == 124 || STATUS == 137)); then fail "timed out: korro $*"; fi
 }
 
 begin_case "help to a full device or a closed standard output"

@@ -194,10 +194,11 @@ finish() {
 run() {
   OUT=$CASE_DIR/stdout
   ERR=$CASE_DIR/stderr
-  (cd "$RUN_DIR" && PATH=$RUN_PATH exec "$TIMEOUT_BIN" "$RUN_TIMEOUT" "$KORRO" "$@") \
+  (cd "$RUN_DIR" && PATH=$RUN_PATH exec "$TIMEOUT_BIN" -k 10 "$RUN_TIMEOUT" "$KORRO" "$@") \
     </dev/null >"$OUT" 2>"$ERR"
   STATUS=$?
-  if ((STATUS == 124)); then
+  # 124: timed out; 137: still running 10 s later, and killed.
+  if ((STATUS == 124 || STATUS == 137)); then
     fail "timed out after ${RUN_TIMEOUT}s: korro $*"
   fi
 }

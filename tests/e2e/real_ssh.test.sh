@@ -108,7 +108,7 @@ in_terminal() {
   # script runs "$SHELL -c": exec keeps timeout (and so korro and ssh) in the
   # terminal's foreground process group whatever shell that is. In a background
   # group they would stop at their first touch of the terminal.
-  command="exec $(printf '%q ' "$TIMEOUT_BIN" "$RUN_TIMEOUT" "$KORRO" "$@")"
+  command="exec $(printf '%q ' "$TIMEOUT_BIN" -k 10 "$RUN_TIMEOUT" "$KORRO" "$@")"
   OUT=$CASE_DIR/stdout
   ERR=$CASE_DIR/stderr
   (cd "$RUN_DIR" && PATH=$RUN_PATH SHELL=$BASH exec script -qec "$command" /dev/null) </dev/null >"$OUT" 2>"$ERR"

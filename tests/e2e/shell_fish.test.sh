@@ -199,7 +199,7 @@ FISH
 PAIRS=$(printf '\\a%.0s' $(seq 16000))
 BELLS=$(printf '\a%.0s' $(seq 16000))
 : >"$REQUESTS"
-mapfile -t TIMES < <(cd "$FILES" && PATH=$STANDIN_BIN:$ORIG_PATH timeout 60 \
+mapfile -t TIMES < <(cd "$FILES" && PATH=$STANDIN_BIN:$ORIG_PATH timeout -k 10 60 \
   fish --no-config "$WORK/long.fish" "$SCRIPT" "korro $PAIRS" "korro $PAIRS x")
 check "16,000 \\a pairs reach the program as one word, current and earlier" \
   "request <__complete> <$BELLS> active-help=0${NL}request <__complete> <$BELLS> <x> active-help=0" \

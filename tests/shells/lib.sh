@@ -145,7 +145,7 @@ add_canary_case() { add_case "nothing runs: $1" 'ran?' "$2" 'nothing ran'; }
 # run_cases COMMAND...: runs the driver COMMAND with the cases file as its last
 # argument, in the directory of file names, and checks what it printed.
 run_cases() {
-  (cd "$FILES" && timeout 120 "$@" "$CASES") >"$WORK/results"
+  (cd "$FILES" && timeout -k 10 120 "$@" "$CASES") >"$WORK/results"
   compare_results <"$WORK/results"
   : >"$CASES"
 }
