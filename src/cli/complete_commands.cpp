@@ -1,6 +1,7 @@
 // The commands the frame adds for completion: the hidden request command and
 // `completion` with one script command per shell.
 #include <algorithm>
+#include <vector>
 
 #include "base/env.hpp"
 #include "base/file.hpp"
@@ -63,37 +64,15 @@ base::Status answerCompletionRequest(Command& cmd, const Args& args) {
   return std::nullopt;
 }
 
-base::Status writeScript(Command& cmd, Shell shell) {
+// The handler of every script command: the shell is the command's name.
+base::Status writeScript(Command& cmd, const Args&) {
+  const ShellScript* shell = findShell(cmd.name());
+  if (!shell) return base::Error("no completion script for " + std::string(cmd.name()));
   Flag* noDesc = cmd.flags.lookup("no-descriptions");
   bool descriptions = !(noDesc && noDesc->value);
-  std::string script = genCompletionScript(shell, cmd.root()->name(), descriptions);
+  std::string script = genCompletionScript(*shell, cmd.root()->name(), descriptions);
   if (!base::out().write(script)) return base::Error(base::out().lastError());
   return std::nullopt;
-}
-
-base::Status writeBash(Command& c, const Args&) {
-  return writeScript(c, Shell::Bash);
-}
-base::Status writeZsh(Command& c, const Args&) {
-  return writeScript(c, Shell::Zsh);
-}
-base::Status writeFish(Command& c, const Args&) {
-  return writeScript(c, Shell::Fish);
-}
-base::Status writePowerShell(Command& c, const Args&) {
-  return writeScript(c, Shell::PowerShell);
-}
-
-Command scriptCommand(std::string_view shell, Handler handler, std::string longDesc) {
-  Command c;
-  c.use = std::string(shell);
-  c.shortDesc = "Generate the autocompletion script for " + std::string(shell);
-  c.longDesc = std::move(longDesc);
-  c.argRule = ArgRule::none();
-  c.handler = handler;
-  c.completion = noFileCompletions;
-  c.flags.add({"no-descriptions", "", "disable completion descriptions"});
-  return c;
 }
 
 // Long descriptions name the program: "%[1]s" stands for it. They are built on
@@ -108,69 +87,36 @@ std::string fillProgram(std::string_view text, std::string_view program) {
   return out.append(text);
 }
 
+Command scriptCommand(const ShellScript& shell, std::string_view program) {
+  Command c;
+  c.use = std::string(shell.name);
+  c.shortDesc = "Generate the autocompletion script for " + std::string(shell.name);
+  c.longDesc = fillProgram(shell.longHelp, program);
+  c.argRule = ArgRule::none();
+  c.handler = writeScript;
+  c.completion = noFileCompletions;
+  c.flagsInUseLine = shell.flagsInUseLine;
+  c.flags.add({"no-descriptions", "", "disable completion descriptions"});
+  return c;
+}
+
 constexpr std::string_view kCompletionLong =
     "Generate the autocompletion script for %[1]s for the specified shell.\n"
     "See each sub-command's help for details on how to use the generated script.\n";
 
-constexpr std::string_view kBashLong =
-    "Generate the autocompletion script for the bash shell.\n\n"
-    "This script depends on the 'bash-completion' package.\n"
-    "If it is not installed already, you can install it via your OS's package manager.\n\n"
-    "To load completions in your current shell session:\n\n"
-    "\tsource <(%[1]s completion bash)\n\n"
-    "To load completions for every new session, execute once:\n\n"
-    "#### Linux:\n\n"
-    "\t%[1]s completion bash > /etc/bash_completion.d/%[1]s\n\n"
-    "#### macOS:\n\n"
-    "\t%[1]s completion bash > $(brew --prefix)/etc/bash_completion.d/%[1]s\n\n"
-    "You will need to start a new shell for this setup to take effect.\n";
-
-constexpr std::string_view kZshLong =
-    "Generate the autocompletion script for the zsh shell.\n\n"
-    "If shell completion is not already enabled in your environment you will need\n"
-    "to enable it.  You can execute the following once:\n\n"
-    "\techo \"autoload -U compinit; compinit\" >> ~/.zshrc\n\n"
-    "To load completions in your current shell session:\n\n"
-    "\tsource <(%[1]s completion zsh)\n\n"
-    "To load completions for every new session, execute once:\n\n"
-    "#### Linux:\n\n"
-    "\t%[1]s completion zsh > \"${fpath[1]}/_%[1]s\"\n\n"
-    "#### macOS:\n\n"
-    "\t%[1]s completion zsh > $(brew --prefix)/share/zsh/site-functions/_%[1]s\n\n"
-    "You will need to start a new shell for this setup to take effect.\n";
-
-constexpr std::string_view kFishLong =
-    "Generate the autocompletion script for the fish shell.\n\n"
-    "To load completions in your current shell session:\n\n"
-    "\t%[1]s completion fish | source\n\n"
-    "To load completions for every new session, execute once:\n\n"
-    "\t%[1]s completion fish > ~/.config/fish/completions/%[1]s.fish\n\n"
-    "You will need to start a new shell for this setup to take effect.\n";
-
-constexpr std::string_view kPowerShellLong =
-    "Generate the autocompletion script for powershell.\n\n"
-    "To load completions in your current shell session:\n\n"
-    "\t%[1]s completion powershell | Out-String | Invoke-Expression\n\n"
-    "To load completions for every new session, add the output of the above command\n"
-    "to your powershell profile.\n";
-
 struct CompletionTree {
   Command completion;
-  Command bash, zsh, fish, powershell;
+  std::vector<Command> scripts;
 
-  explicit CompletionTree(std::string_view program)
-      : bash(scriptCommand("bash", writeBash, fillProgram(kBashLong, program))),
-        zsh(scriptCommand("zsh", writeZsh, fillProgram(kZshLong, program))),
-        fish(scriptCommand("fish", writeFish, fillProgram(kFishLong, program))),
-        powershell(
-            scriptCommand("powershell", writePowerShell, fillProgram(kPowerShellLong, program))) {
+  explicit CompletionTree(std::string_view program) {
     completion.use = "completion";
     completion.shortDesc = "Generate the autocompletion script for the specified shell";
     completion.longDesc = fillProgram(kCompletionLong, program);
     completion.argRule = ArgRule::none();
     completion.completion = noFileCompletions;
-    bash.flagsInUseLine = false;
-    for (Command* c : {&bash, &zsh, &fish, &powershell}) completion.addChild(*c);
+    // Filled before any is attached: the tree holds pointers to them.
+    for (const ShellScript& shell : shells()) scripts.push_back(scriptCommand(shell, program));
+    for (Command& c : scripts) completion.addChild(c);
   }
 };
 

@@ -27,19 +27,47 @@ constexpr std::string_view kActiveHelpToken = "ACTIVEHELPVAR";
 
 constexpr size_t kHeaderNameWidth = 36;
 
-std::string_view scriptTemplate(Shell shell) {
-  switch (shell) {
-    case Shell::Bash:
-      return embedded::bash;
-    case Shell::Zsh:
-      return embedded::zsh;
-    case Shell::Fish:
-      return embedded::fish;
-    case Shell::PowerShell:
-      return embedded::powershell;
-  }
-  return embedded::bash;
-}
+constexpr std::string_view kBashLong =
+    "Generate the autocompletion script for the bash shell.\n\n"
+    "This script depends on the 'bash-completion' package.\n"
+    "If it is not installed already, you can install it via your OS's package manager.\n\n"
+    "To load completions in your current shell session:\n\n"
+    "\tsource <(%[1]s completion bash)\n\n"
+    "To load completions for every new session, execute once:\n\n"
+    "#### Linux:\n\n"
+    "\t%[1]s completion bash > /etc/bash_completion.d/%[1]s\n\n"
+    "#### macOS:\n\n"
+    "\t%[1]s completion bash > $(brew --prefix)/etc/bash_completion.d/%[1]s\n\n"
+    "You will need to start a new shell for this setup to take effect.\n";
+
+constexpr std::string_view kZshLong =
+    "Generate the autocompletion script for the zsh shell.\n\n"
+    "If shell completion is not already enabled in your environment you will need\n"
+    "to enable it.  You can execute the following once:\n\n"
+    "\techo \"autoload -U compinit; compinit\" >> ~/.zshrc\n\n"
+    "To load completions in your current shell session:\n\n"
+    "\tsource <(%[1]s completion zsh)\n\n"
+    "To load completions for every new session, execute once:\n\n"
+    "#### Linux:\n\n"
+    "\t%[1]s completion zsh > \"${fpath[1]}/_%[1]s\"\n\n"
+    "#### macOS:\n\n"
+    "\t%[1]s completion zsh > $(brew --prefix)/share/zsh/site-functions/_%[1]s\n\n"
+    "You will need to start a new shell for this setup to take effect.\n";
+
+constexpr std::string_view kFishLong =
+    "Generate the autocompletion script for the fish shell.\n\n"
+    "To load completions in your current shell session:\n\n"
+    "\t%[1]s completion fish | source\n\n"
+    "To load completions for every new session, execute once:\n\n"
+    "\t%[1]s completion fish > ~/.config/fish/completions/%[1]s.fish\n\n"
+    "You will need to start a new shell for this setup to take effect.\n";
+
+constexpr std::string_view kPowerShellLong =
+    "Generate the autocompletion script for powershell.\n\n"
+    "To load completions in your current shell session:\n\n"
+    "\t%[1]s completion powershell | Out-String | Invoke-Expression\n\n"
+    "To load completions for every new session, add the output of the above command\n"
+    "to your powershell profile.\n";
 
 // The name left-aligned in the header's fixed field; a longer name is kept whole.
 std::string headerName(std::string_view name) {
@@ -80,9 +108,27 @@ std::string substitute(std::string_view text, const std::array<Substitution, 5>&
 
 }  // namespace
 
-std::string genCompletionScript(Shell shell, std::string_view programName, bool descriptions) {
+std::span<const ShellScript> shells() {
+  static const ShellScript kShells[] = {
+      {"bash", embedded::bash, kBashLong, false},
+      {"zsh", embedded::zsh, kZshLong},
+      {"fish", embedded::fish, kFishLong},
+      {"powershell", embedded::powershell, kPowerShellLong},
+  };
+  return kShells;
+}
+
+const ShellScript* findShell(std::string_view name) {
+  for (const ShellScript& shell : shells()) {
+    if (shell.name == name) return &shell;
+  }
+  return nullptr;
+}
+
+std::string genCompletionScript(const ShellScript& shell, std::string_view programName,
+                                bool descriptions) {
   return substitute(
-      scriptTemplate(shell),
+      shell.script,
       {{
           {kHeaderNameToken, headerName(programName)},
           {kNameToken, std::string(programName)},
