@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
-# The Linux arm64 build under qemu-user (see scripts/test-arm64.sh).
+# The Linux arm64 suite: cross-builds korro and the unit tests with Debian's
+# g++-aarch64-linux-gnu (the arm64 preset, in build-arm64) and runs them, with
+# the end-to-end tests that need neither a terminal nor sshd, under qemu-user
+# (through qemu-aarch64 itself, no binfmt_misc needed).
 set -euo pipefail
-exec "$(dirname "$0")/../test-arm64.sh" "${ARM64_BUILD_DIR:-build-arm64}"
+cd "$(dirname "$0")/../.."
+
+cmake --workflow --preset arm64

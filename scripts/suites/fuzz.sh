@@ -9,12 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=${FUZZ_BUILD_DIR:-build-fuzz}
+build="build-fuzz"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-cmake --preset fuzz -B "$build"
-cmake --build "$build"
+cmake --preset fuzz
+cmake --build --preset fuzz
 
 # About two minutes in all; the root run gets the most, it covers the most.
 declare -A seconds=([root]=70 [project_url]=25 [win_cmdline]=25)

@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=${POSIX_SPAWN_BUILD_DIR:-build-posix-spawn}
-cmake --preset posix-spawn -B "$build"
-cmake --build "$build" --target korro korro_unit stub_recorder stub_fresh_session
+build="build-posix-spawn"
+cmake --preset posix-spawn
+cmake --build --preset posix-spawn --target korro korro_unit stub_recorder stub_fresh_session
 
 # A build that quietly fell back to vfork would test nothing new. grep reads
 # from a process substitution: in a pipe, its early exit would end nm with
@@ -17,5 +17,5 @@ if ! grep -q 'posix_spawn' < <(nm "$build/korro"); then
   exit 1
 fi
 
-ctest --preset posix-spawn --test-dir "$build" -R \
+ctest --preset posix-spawn -R \
   '^(PosixRunnerTest\..*|e2e\.(ssh_args|detection|signals|hostile_children|hostile_streams|real_ssh|local_service))$'

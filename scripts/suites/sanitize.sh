@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
 # The whole Linux test suite on a build with AddressSanitizer (leaks included)
-# and UndefinedBehaviorSanitizer. Any report fails the test that triggered it.
+# and UndefinedBehaviorSanitizer (the sanitize preset, in build-asan). Any report fails the test that triggered it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=${SANITIZE_BUILD_DIR:-build-asan}
 # A report ends the program with status 86, which no test can take for korro's
 # own failure status 1.
 export ASAN_OPTIONS=exitcode=86:detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
-cmake --preset sanitize -B "$build"
-cmake --build "$build"
-ctest --preset sanitize --test-dir "$build"
+cmake --workflow --preset sanitize
