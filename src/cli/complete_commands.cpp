@@ -41,6 +41,8 @@ void logCompletionError(const base::Error& error) {
   std::string path = base::getEnv("BASH_COMP_DEBUG_FILE");
   if (path.empty()) return;
   std::string failure;
+  // Someone is debugging completion with this log: a log that quietly stops
+  // would hide what they look for, so a failed write ends the run instead.
   if (base::appendToFile(path, line, failure) == base::AppendOutcome::WriteFailed) {
     base::err().write("Error: " + failure + "\n");
     base::exitProcess(1);

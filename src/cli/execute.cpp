@@ -24,7 +24,8 @@ void refuseDesktopLaunch() {
   base::exitProcess(1);
 }
 
-// The request command exists only in runs that are completion requests.
+// The request command exists only in runs that are completion requests, so
+// that no other run can match it, suggest it or offer it as a completion.
 void addCompleteCommandIfRequested(Command& root, const Args& words) {
   Command& complete = completeCommand();
   root.addChild(complete);
@@ -104,6 +105,8 @@ RunOutcome rootRun(Command& root, const Args& words) {
 int execute(Command& root, const Args& words) {
   RunOutcome outcome = rootRun(root, words);
   if (!outcome.error) return 0;
+  // A caller that reads only standard output, such as $(korro ...), still
+  // gets the reason; a person has read it on standard error already.
   base::out().write(outcome.error->message() + "\n");
   return 1;
 }
