@@ -20,7 +20,7 @@
 #include "base/text.hpp"
 #include "cmd/root.hpp"
 #include "nul_records.hpp"
-#include "proc/process.hpp"
+#include "proc/runner.hpp"
 
 namespace {
 

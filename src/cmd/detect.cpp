@@ -1,7 +1,7 @@
 // Finding the project from the current repository's git remotes.
 #include "base/text.hpp"
 #include "cmd/root.hpp"
-#include "proc/process.hpp"
+#include "proc/runner.hpp"
 
 namespace cmd {
 namespace {

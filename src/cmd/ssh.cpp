@@ -1,5 +1,5 @@
 #include "cmd/root.hpp"
-#include "proc/process.hpp"
+#include "proc/runner.hpp"
 
 namespace cmd {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/env.hpp"
-#include "proc/process.hpp"
+#include "proc/runner.hpp"
 
 namespace proc::posix {
 namespace {

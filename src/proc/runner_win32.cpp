@@ -17,7 +17,7 @@
 #include "base/text.hpp"
 #include "base/wide.hpp"
 #include "proc/head_tail.hpp"
-#include "proc/process.hpp"
+#include "proc/runner.hpp"
 #include "proc/win_cmdline.hpp"
 #include "proc/win_lookup.hpp"
 

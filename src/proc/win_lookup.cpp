@@ -1,6 +1,6 @@
 #include "proc/win_lookup.hpp"
 
-#include "proc/process.hpp"
+#include "proc/runner.hpp"
 
 namespace proc::win {
 namespace {

@@ -20,7 +20,7 @@
 #include "base/env.hpp"
 #include "proc/head_tail.hpp"
 #include "proc/lookup_posix.hpp"
-#include "proc/process.hpp"
+#include "proc/runner.hpp"
 #include "proc/runner_posix.hpp"
 #include "proc/signals_posix.hpp"
 

@@ -24,7 +24,7 @@
 #include "base/std_stream.hpp"
 #include "base/text.hpp"
 #include "base/wide.hpp"
-#include "proc/process.hpp"
+#include "proc/runner.hpp"
 #include "proc/runner_win32.hpp"
 #include "proc/win_cmdline.hpp"
 

@@ -1,4 +1,4 @@
-#include "proc/process.hpp"
+#include "proc/runner.hpp"
 
 #include <cstdio>
 
