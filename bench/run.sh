@@ -5,7 +5,8 @@
 #
 #   bench/run.sh            full run (a few minutes)
 #   bench/run.sh --quick    a few runs of everything: checks that the bench works
-#   bench/run.sh --readme   full run, then writes the table into README.md
+#   bench/run.sh --docs     full run, then writes docs/performance.md
+#                           (--readme, its older name, does the same)
 #
 # Two korro binaries are measured: /usr/bin/korro from the .deb that
 # scripts/build-package.sh makes, and the korro of a plain from-source build
@@ -25,8 +26,8 @@ readme=false
 for arg in "$@"; do
   case $arg in
     --quick) quick=true ;;
-    --readme) readme=true ;;
-    *) echo "usage: bench/run.sh [--quick] [--readme]" >&2 && exit 2 ;;
+    --docs | --readme) readme=true ;;
+    *) echo "usage: bench/run.sh [--quick] [--docs]" >&2 && exit 2 ;;
   esac
 done
 
@@ -271,10 +272,10 @@ echo
 summary
 
 if $readme; then
-  section=$work/section.md
+  section=$work/performance.md
   {
     cat <<'EOF'
-## Performance
+# Performance
 
 korro runs on every TAB press and in front of every ssh session, so its own cost
 should vanish next to the cheapest programs doing the same work. `bench/run.sh`
@@ -309,11 +310,13 @@ by up to 31 pages (124 KiB) for each kind of page (file, anonymous) and CPU:
 enough to move the ratio of two figures near 1 MiB by 0.2, and a figure of 0 KiB
 means less than a batch.
 
-To reproduce and rewrite this section:
+To reproduce and rewrite this page:
 
 ```sh
-bench/run.sh --readme   # --quick: a few runs of each, as CI does; figures are never checked
+bench/run.sh --docs   # --quick: a few runs of each, as CI does; figures are never checked
 ```
+
+Why the shipped Linux korro is linked statically: [linking.md](linking.md).
 
 EOF
     summary
@@ -346,14 +349,7 @@ What keeps korro at the floor:
   the cost per word stays flat.
 EOF
   } >"$section"
-  # Replace the section (up to the next level-2 heading), or append it.
-  awk -v file="$section" '
-    function emit() { while ((getline line < file) > 0) print line; done = 1 }
-    /^## Performance$/ { skipping = 1; emit(); next }
-    skipping && /^## / { skipping = 0; print "" }
-    !skipping { print }
-    END { if (!done) { print ""; emit() } }
-  ' README.md >"$work/README.md"
-  cp "$work/README.md" README.md
-  echo "README.md: Performance section written"
+  mkdir -p docs
+  cp "$section" docs/performance.md
+  echo "docs/performance.md written"
 fi

@@ -5,7 +5,7 @@
 # invariant fails the suite and leaves the input in $build/artifacts/.
 #
 # FUZZ_SECONDS overrides the time per target (seconds); FUZZ_TARGETS limits the
-# run to some targets (names without _fuzz). The README explains a long run.
+# run to some targets (names without _fuzz). docs/fuzzing.md explains a long run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
