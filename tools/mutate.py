@@ -8,7 +8,8 @@ Each mutant changes one operator on one line of a file the build compiles:
 a comparison (== and !=, < and <=, > and >=), && and ||, true and false, an
 integer constant by one, continue and break, or a dropped `!`. The mutant is
 written, the build directory is rebuilt incrementally and ctest runs with a
-per-test time limit, stopping at the first failure. A mutant is caught when a
+per-test time limit, stopping at the first failure: the unit tests and corpus
+replays first, then the end-to-end tests. A mutant is caught when a
 test fails, survives when all pass, and does not count when it does not
 compile, or when the build's object files come out the same (the line is not
 compiled here, such as another system's branch). Every survivor is printed
@@ -207,10 +208,14 @@ def try_mutant(site, args, journal):
             return "not compiled", line
         if objects(args.build) == args.original_objects:
             return "no effect", line
-        tested = run(["ctest", "--test-dir", str(args.build), "--stop-on-failure",
-                      "--timeout", str(args.timeout), "-j", str(args.jobs)] + args.ctest,
-                     args.suite_timeout)
-        return ("survived" if tested == 0 else "caught"), line
+        # The quick tests first: most mutants end there, long before the
+        # end-to-end tests would have been scheduled.
+        ctest = ["ctest", "--test-dir", str(args.build), "--stop-on-failure", "--timeout",
+                 str(args.timeout), "-j", str(args.jobs)] + args.ctest
+        for phase in (["-E", "^e2e[.]"], ["-R", "^e2e[.]"]):
+            if run(ctest + phase, args.suite_timeout) != 0:
+                return "caught", line
+        return "survived", line
     finally:
         path.write_text(original, encoding="utf-8")
         journal.release()
