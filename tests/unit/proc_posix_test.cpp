@@ -427,7 +427,8 @@ TEST_F(PosixRunnerTest, CapturedRunDrainsBothStreamsAndTruncatesStderr) {
   ::alarm(0);
   EXPECT_EQ(messageOf(c.status), "<success>");
   EXPECT_EQ(c.out, std::string(1048576, 'o'));
-  EXPECT_EQ(c.err, std::string(proc::kStderrKeep, 'a') + std::string(proc::kStderrKeep, 'c'));
+  // The first and the last 32 KiB of standard error are kept.
+  EXPECT_EQ(c.err, std::string(32768, 'a') + std::string(32768, 'c'));
 }
 
 TEST(HeadTailBufferTest, KeepsHeadAndTailAcrossChunkSizes) {

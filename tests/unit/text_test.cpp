@@ -47,7 +47,8 @@ struct DecodeCase {
   size_t length;
 };
 
-TEST(DecodeRune, ValidSequencesAtTheirBoundaries) {
+// Each sequence read as its code point, and the code point written as it.
+TEST(Utf8, DecodesAndEncodesAtTheBoundaries) {
   const DecodeCase cases[] = {
       {"A", U'A', 1},
       {"\x7f", 0x7F, 1},
@@ -67,6 +68,7 @@ TEST(DecodeRune, ValidSequencesAtTheirBoundaries) {
     size_t pos = 0;
     EXPECT_EQ(base::decodeRune(c.input, pos), c.rune) << testing::PrintToString(c.input);
     EXPECT_EQ(pos, c.length) << testing::PrintToString(c.input);
+    EXPECT_EQ(base::encodeUtf8(c.rune), c.input) << testing::PrintToString(c.input);
   }
 }
 
