@@ -12,13 +12,15 @@ using frame_test::Tree;
 
 TEST(Help, FlagListingAlignsDescriptions) {
   cli::FlagSet flags;
-  flags.add({"zeta", "", "last\nsecond line"});
+  flags.add({"zeta", "", "last\nsecond line\n\nafter a blank line"});
   flags.add({"help", "h", "help for x"});
   flags.add({"hidden", "", "never shown", false, false, true});
   EXPECT_EQ(cli::flagListing(flags),
             "  -h, --help   help for x\n"
             "      --zeta   last\n"
-            "               second line\n");
+            "               second line\n"
+            "               \n"
+            "               after a blank line\n");
 }
 
 TEST(Help, UsageOfGroupAndLeaf) {
