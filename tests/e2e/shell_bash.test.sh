@@ -165,6 +165,39 @@ for entry in "${QUOTING[@]}"; do
   tab "quoting: $typed" ':4' 9 "korro $typed x" " compopt=[+o default]"
   expected_requests+="request <__complete> $received <x> active-help=unset$NL"
 done
+# File names are offered only for a word whose expansion runs nothing: readline's
+# fallback (directive 0) and _filedir (8, 16) expand the word to find its
+# directory, and a subscript or $((...)) there runs what it holds. Columns: as
+# typed, as korro receives it, "none" (no fallback, no _filedir) or "files".
+# The effect is shown in tmux below.
+# shellcheck disable=SC2016,SC2088 # text as typed, for the shell under test
+FILE_WORDS=(
+  '${a[`>canary`]}/|${a[`>canary`]}/|none'
+  '"${a[$(>canary)]}/|${a[$(>canary)]}/|none'
+  # No "$(" as typed: the subscript's expansion puts it together.
+  '${a[x[$\(>canary)]]}/|${a[x[$(>canary)]]}/|none'
+  '$((x["$"(>canary)]))/|$((x[$(>canary)]))/|none'
+  '${x:-$(>canary)}/|${x:-$(>canary)}/|none'
+  '${#x}|${#x}|none'
+  # Decoded, it could hold anything: an ANSI-C quoted word goes without.
+  "\$'a b'/|a b/|none"
+  '$HOME/|$HOME/|files'
+  '${HOME}/|${HOME}/|files'
+  '~/|~/|files'
+  'a$|a$|files'
+)
+for entry in "${FILE_WORDS[@]}"; do
+  IFS='|' read -r typed received kind <<<"$entry"
+  if [[ $kind == none ]]; then
+    for directive in 0 8 16; do
+      tab "no file names for $typed (directive $directive)" ":$directive" 9 "korro build $typed" " compopt=[+o default]"
+      expected_requests+="request <__complete> <build> <$received> active-help=unset$NL"
+    done
+  else
+    tab "file names for $typed" ':0' 9 "korro build $typed" " compopt=[]"
+    expected_requests+="request <__complete> <build> <$received> active-help=unset$NL"
+  fi
+done
 tab "quoting: an unclosed quote in the current word ends with it" ':4' 9 'korro "a b' " compopt=[+o default]"
 expected_requests+="request <__complete> <a b> active-help=unset$NL"
 run_bash "$STANDIN_BIN"
@@ -239,20 +272,66 @@ typed "tmux: after completion bash nothing is inserted" 'korro completion bash '
   '^PROMPT> korro completion bash @'
 check "tmux: after completion bash no file names are listed" no "$(screen | grep -q 'a\.txt' && echo yes || echo no)"
 
+# runs_nothing LINE KEYS...: typing LINE and KEYS, then "@", creates no canary.
+runs_nothing() {
+  local line=$1
+  shift
+  T send-keys -t t C-u C-l
+  wait_for '^PROMPT> $' || { check "tmux: $line" "a clean prompt" "$(screen)"; return; }
+  T send-keys -t t -l "$line"
+  T send-keys -t t "$@" @
+  if wait_for '@ *$'; then
+    check "tmux: TAB runs nothing in: $line" no "$([[ -e $FILES/canary ]] && echo yes || echo no)"
+  else
+    check "tmux: TAB runs nothing in: $line" "the line and @" "$(screen)"
+  fi
+  rm -f "$FILES/canary"
+}
+
 # The constructs again, as readline splits them: after TAB and "@" no canary.
 for entry in "${CONSTRUCTS[@]}"; do
   typed=${entry%%"$TAB"*}
   for line in "korro $typed b" "korro $typed" "korro --help=$typed" "$typed/korro b"; do
-    T send-keys -t t C-u C-l
-    wait_for '^PROMPT> $' || { check "tmux: $line" "a clean prompt" "$(screen)"; continue; }
-    T send-keys -t t -l "$line"
-    T send-keys -t t Tab @
-    if wait_for '@ *$'; then
-      check "tmux: TAB runs nothing in: $line" no "$([[ -e $FILES/canary ]] && echo yes || echo no)"
-    else
-      check "tmux: TAB runs nothing in: $line" "the line and @" "$(screen)"
-    fi
-    rm -f "$FILES/canary"
+    runs_nothing "$line" Tab
   done
 done
+
+# --- file names for a word that may run code, in tmux ------------------------------
+# readline's own file-name completion (directive 0), _filedir (8 and 16) and
+# _init_completion after a redirection expand the word to find its directory;
+# a subscript, an offset or $((...)) there runs the command substitution in it.
+# Each line is tried with the stand-in answering a directive that leads there;
+# words of plain parameters still complete file names.
+
+# answer ANSWER: the stand-in, first on the search path, answers with ANSWER.
+answer() {
+  T send-keys -t t C-u C-l
+  wait_for '^PROMPT> $' || check "tmux: answer $1" "a clean prompt" "$(screen)"
+  T send-keys -t t -l "export PATH=$(printf %q "$STANDIN_BIN"):\$PATH STANDIN_ANSWER=$(printf %q "$1") && echo \"answer: \$(type -p korro) \$STANDIN_ANSWER\""
+  T send-keys -t t Enter
+  wait_for "^answer: $STANDIN_BIN/korro ${1//\\/\\\\}\$" || check "tmux: answer $1" "the stand-in answers" "$(screen)"
+}
+mkdir -p "$HOME/hdir"
+touch "$HOME/hfile.txt"
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+CODE_WORDS=('${a[`>canary`]}/' '"${a[$(>canary)]}/' '${a[x[$\(>canary)]]}/' '${x:-$(>canary)}/')
+for fallback in ':0|korro build ' ':8|korro build ' ':16|korro build ' ':0|korro build --out=' \
+  ':4|korro b >' ':4|korro b 2> '; do
+  answer "${fallback%%|*}"
+  for word in "${CODE_WORDS[@]}"; do
+    runs_nothing "${fallback#*|}$word" Tab Tab
+  done
+done
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+{
+  answer ':0'
+  typed 'tmux: ${HOME}/ still completes file names' 'korro build ${HOME}/h' Tab Tab '@' 'hdir/ +hfile\.txt'
+  answer ':16'
+  typed 'tmux: $HOME/ still completes directories' 'korro build $HOME/h' Tab '@' '^PROMPT> korro build \$HOME/hdir/@'
+  answer 'txt\n:8'
+  typed 'tmux: $HOME/ still completes file names by extension' 'korro build $HOME/h' Tab Tab '@' 'hdir/ +hfile\.txt'
+  answer ':4'
+  typed 'tmux: $HOME/ still completes file names after a redirection' 'korro b >$HOME/h' Tab Tab '@' \
+    'hdir/ +hfile\.txt'
+}
 finish

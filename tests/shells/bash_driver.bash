@@ -6,7 +6,8 @@
 source /usr/share/bash-completion/bash_completion
 
 # compopt only works inside a real completion: record its calls instead. The
-# scripts ask `type -t compopt` whether it is the builtin, so that must still say so.
+# script asks `type -t compopt` whether it is the builtin when it registers, so
+# that must still say so.
 compopt() {
   local IFS=' '
   COMPOPT_CALLS+=("$*")

@@ -23,80 +23,100 @@ __PROGNAME_init_completion()
 # $(...), backquotes and globs stay as typed. An unclosed quote ends with the word.
 __PROGNAME_dequote()
 {
-    local rest=$1 part
-    REPLY=""
-    while [[ -n ${rest} ]]; do
-        case ${rest} in
-            \\?*)
-                part=${rest:1:1}
-                [[ ${part} == $'\n' ]] && part=""
-                REPLY+=${part}
-                rest=${rest:2}
-                ;;
-            \'*)
-                rest=${rest:1}
-                part=${rest%%\'*}
-                REPLY+=${part}
-                rest=${rest:${#part}+1}
-                ;;
-            \$\'*)
-                __PROGNAME_dequote_ansi
-                ;;
-            \"* | \$\"*)
-                rest=${rest#\$}
-                __PROGNAME_dequote_double
-                ;;
-            *)
-                part=${rest%%[\\\'\"\$]*}
-                [[ -z ${part} ]] && part=${rest:0:1}
-                REPLY+=${part}
-                rest=${rest:${#part}}
-                ;;
-        esac
+    REPLY=$1
+    # Most words hold nothing to remove.
+    [[ ${REPLY} == *[\\\'\"\$]* ]] || return 0
+    local -a parts=() ansi=()
+    local i IFS=''
+    __PROGNAME_dequote_bytes "$1" <<<"$1"
+    for i in "${ansi[@]}"; do
+        # Cut at its real end, a $'...' body holds only text and backslash
+        # escapes, which the shell decodes without expanding or running anything.
+        eval "parts[i]=\$'${parts[i]}'"
     done
+    REPLY="${parts[*]}"
 }
 
-# Takes a "..." from the front of `rest` onto REPLY: a backslash escapes only
-# $ ` " \ and a newline there.
-__PROGNAME_dequote_double()
+# Splits the word $1, which is also on standard input, into `parts`: literal
+# text, and the bodies of its $'...' quotes, whose indexes go to `ansi`. It reads
+# one byte at a time from the stream, so its cost grows with the length of the
+# word: cutting the rest off the word at every step would copy that rest each
+# time. Bytes, not characters: all the shell treats specially is ASCII, which
+# never occurs inside a UTF-8 sequence, and reading characters would take the
+# byte after an invalid sequence into it.
+__PROGNAME_dequote_bytes()
 {
-    local part
-    rest=${rest:1}
-    while [[ -n ${rest} && ${rest} != \"* ]]; do
-        case ${rest} in
-            \\[\$\`\"\\]*) part=${rest:1:1} rest=${rest:2} ;;
-            \\$'\n'*) part="" rest=${rest:2} ;;
-            \\*) part=\\ rest=${rest:1} ;;
-            *)
-                part=${rest%%[\"\\]*}
-                rest=${rest:${#part}}
+    local LC_ALL=C
+    local -i n=${#1}
+    # The quote the byte is in, "\" after a backslash, "$" after a dollar.
+    local char quote=""
+    local -a body=()
+    while ((n-- > 0)); do
+        read -r -N 1 char
+        if [[ ${quote} == \$ ]]; then
+            quote=""
+            case ${char} in
+                \') quote=\$\' body=() && continue ;;
+                \") quote=\" && continue ;;
+                *) parts+=(\$) ;;
+            esac
+        fi
+        case ${quote} in
+            "")
+                case ${char} in
+                    [\\\"\$]) quote=${char} ;;
+                    # Up to the closing quote at once; an unclosed one ends
+                    # with the word, and the line feed <<< added.
+                    \')
+                        if IFS= read -r -d \' char; then
+                            n=n-${#char}-1
+                        else
+                            n=0 char=${char%?}
+                        fi
+                        parts+=("${char}")
+                        ;;
+                    *) parts+=("${char}") ;;
+                esac
+                ;;
+            \\)
+                [[ ${char} == $'\n' ]] || parts+=("${char}")
+                quote=""
+                ;;
+            \")
+                case ${char} in
+                    \") quote="" ;;
+                    \\) quote=\"\\ ;;
+                    *) parts+=("${char}") ;;
+                esac
+                ;;
+            # In "..." a backslash escapes only $ ` " \ and a newline.
+            \"\\)
+                case ${char} in
+                    [\$\`\"\\]) parts+=("${char}") ;;
+                    $'\n') ;;
+                    *) parts+=("\\${char}") ;;
+                esac
+                quote=\"
+                ;;
+            \$\')
+                case ${char} in
+                    \') ansi+=("${#parts[@]}") && parts+=("${body[*]}") && quote="" ;;
+                    \\) quote=\$\'\\ ;;
+                    *) body+=("${char}") ;;
+                esac
+                ;;
+            \$\'\\)
+                body+=("\\${char}")
+                quote=\$\'
                 ;;
         esac
-        REPLY+=${part}
     done
-    rest=${rest:1}
-}
-
-# Takes a $'...' from the front of `rest` onto REPLY. Its body holds only
-# backslash escapes, which the shell decodes without expanding or running
-# anything: cut at its real end and closed again, it is safe to evaluate.
-__PROGNAME_dequote_ansi()
-{
-    local body="" part
-    rest=${rest:2}
-    while [[ ${rest} == [!\']* ]]; do
-        case ${rest} in
-            # A lone backslash ends an unclosed quote: it would escape the close.
-            \\) break ;;
-            \\*) part=${rest:0:2} ;;
-            *) part=${rest%%[\\\']*} ;;
-        esac
-        body+=${part}
-        rest=${rest:${#part}}
-    done
-    rest=${rest:1}
-    eval "part=\$'${body}'"
-    REPLY+=${part}
+    # The word ended after a backslash or a "$", or in a $'...' quote; a lone
+    # backslash there is dropped: it would escape the close.
+    case ${quote} in
+        \\ | \"\\ | \$) parts+=("${quote: -1}") ;;
+        \$\'*) ansi+=("${#parts[@]}") && parts+=("${body[*]}") ;;
+    esac
 }
 
 # Runs the program named by the first word with `args`. A plain word (a name or
@@ -274,19 +294,22 @@ __PROGNAME_present()
         __PROGNAME_debug "the program reported an error: no completions"
         return
     fi
-    if [[ $(type -t compopt) == builtin ]]; then
+    # compopt came with bash 4; `type -t compopt` would cost a subshell a TAB.
+    if ((BASH_VERSINFO[0] >= 4)); then
         ((directive & dirNoSpace)) && compopt -o nospace
         if ((directive & dirKeepOrder)) &&
             ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
             compopt -o nosort
         fi
-        ((directive & dirNoFile)) && compopt +o default
+        ((directive & dirNoFile && fileNames)) && compopt +o default
     fi
 
     local -a activeHelp=() candidates=()
     __PROGNAME_split_active_help
 
-    if ((directive & dirFilterExt)); then
+    if ((directive & (dirFilterExt | dirFilterDirs))) && ((!fileNames)); then
+        __PROGNAME_debug "a word that may run code: no file names"
+    elif ((directive & dirFilterExt)); then
         local extensions
         printf -v extensions '%s|' "${candidates[@]}"
         _filedir "${extensions%|}"
@@ -312,12 +335,33 @@ __PROGNAME_present()
     __PROGNAME_show_active_help
 }
 
+# Whether file names may be completed for the word $1. readline's fallback,
+# _filedir and compgen -f/-d expand the word to find its directory, and an
+# arithmetic context there ($((...)), a subscript, an offset) runs a $(...) or
+# `...` it holds, even one that quoting puts together ("$"(, $\( ). So a "$"
+# may only begin $NAME or ${NAME}, and no backquote may appear, quoted or not.
+__PROGNAME_plain_word()
+{
+    local expands='`|[$]([^[:alnum:]_{]|[{]([[:alpha:]_][[:alnum:]_]*)?([^[:alnum:]_}]|$))'
+    ! [[ $1 =~ ${expands} ]]
+}
+
 __start_PROGNAME()
 {
     # prev is unused here but set by _init_completion: keep it local.
     # shellcheck disable=SC2034
-    local cur prev words cword
+    local cur prev words cword fileNames=1
     COMPREPLY=()
+    # The word as _init_completion reads it, a redirection included, and as
+    # readline would complete a file name for it ($2): bash's splitting of a
+    # line for completion has its faults, and the two need not agree.
+    _get_comp_words_by_ref -n "=:<>&" cur prev
+    if ! __PROGNAME_plain_word "${cur}" || ! __PROGNAME_plain_word "${2-}"; then
+        fileNames=0
+        ((BASH_VERSINFO[0] >= 4)) && compopt +o default
+        # _init_completion completes the file name after a redirection itself.
+        [[ ${cur} == *([0-9&])[\<\>]* || ${prev} == *([0-9&])[\<\>]* ]] && return
+    fi
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
     if declare -F _init_completion >/dev/null; then
         _init_completion -n =: || return
