@@ -174,4 +174,21 @@ done
 run_cases env PATH="$ORIG_PATH" WORK="$WORK" SHELLS_DIR="$SHELLS_DIR" zsh -f "$SHELLS_DIR/zsh_driver.zsh"
 check_requests "${expected_requests%"$NL"}"
 
+# --- zsh's own TAB widgets ------------------------------------------------------------
+# zsh's default TAB widget, expand-or-complete, expands the word under the cursor
+# before any completion function is called: a $(...) there runs, whatever the
+# command, and no script can prevent it. complete-word (`bindkey '^I'
+# complete-word`, as the README advises) only completes.
+add_command "source $SCRIPT"
+add_command "bindkey '^I' expand-or-complete"
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+{
+  # ":" first: zsh runs a bare redirection as `cat`, which would read the terminal.
+  add_case "expand-or-complete runs \$(...) for ls" ':4' 'ls $(:>canary)' 'line=<ls $(:>canary)> ; ran=canary'
+  add_case "expand-or-complete runs \$(...) for korro" ':4' 'korro $(:>canary)' 'line=<korro $(:>canary)> ; ran=canary'
+  add_command "bindkey '^I' complete-word"
+  add_case "complete-word runs nothing" ':4' 'korro $(:>canary)' 'line=<korro $(:>canary)>'
+}
+run_zsh "$STANDIN_BIN"
+
 finish
