@@ -1,7 +1,7 @@
 # A long word on the line: korro's bash script takes its quotes off in time that
 # grows with its length, and the word reaches korro intact. The figures are
 # printed, never checked; a script whose cost grew with the square of the
-# length would not finish the 64,000-pair word before the guard below.
+# length would not finish the 128,000-pair word before the guard below.
 #
 # Timed: the script's own work on a TAB, from the words as _init_completion
 # gives them to the request korro receives (one stand-in run included).
@@ -35,7 +35,7 @@ repeat() {
 # shellcheck disable=SC2016 # text as typed
 FORMS=(
   'backslash pairs|16000|\a|a|'
-  'backslash pairs|64000|\a|a|'
+  'backslash pairs|128000|\a|a|'
   'escapes in double quotes|16000|\$|$|"'
   'single quotes|16000|a\|a\|'"'"
   "ANSI-C quotes|16000|\\t|$TAB|\$'"
