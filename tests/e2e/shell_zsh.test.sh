@@ -174,6 +174,28 @@ done
 run_cases env PATH="$ORIG_PATH" WORK="$WORK" SHELLS_DIR="$SHELLS_DIR" zsh -f "$SHELLS_DIR/zsh_driver.zsh"
 check_requests "${expected_requests%"$NL"}"
 
+# --- file names only for a word whose expansion runs nothing --------------------------
+# zsh's _files expands a word with a "$" before a "/" to find its directory, and
+# so runs a $(...) in it, whatever the TAB widget; korro's script does not call
+# it for such a word, whatever the directive. ":" first: zsh runs a bare
+# redirection as `cat`, which would read the terminal.
+mkdir -p "$HOME/hdir"
+touch "$HOME/hfile.txt"
+add_command "source $SCRIPT"
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+for word in '$(:>canary)/' '"$(:>canary)"/' '${a[$(:>canary)]}/' '${x:-$(:>canary)}/s' '`:>canary`/'; do
+  for directive in 0 8 16; do
+    add_case "no file names for $word (directive $directive)" ":$directive" "korro build $word" \
+      " ; nmatches=0 ; line=<korro build $word>"
+  done
+done
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+{
+  add_case 'file names for $HOME/' ':0' 'korro build $HOME/h' '[files] hdir hfile.txt ; nmatches=2 ; line=<korro build $HOME/h>'
+  add_case 'directories for ${HOME}/' ':16' 'korro build ${HOME}/h' '[files] hdir ; [files] hdir ; nmatches=1 ; line=<korro build ${HOME}/hdir/>'
+}
+run_zsh "$STANDIN_BIN"
+
 # --- zsh's own TAB widgets ------------------------------------------------------------
 # zsh's default TAB widget, expand-or-complete, expands the word under the cursor
 # before any completion function is called: a $(...) there runs, whatever the

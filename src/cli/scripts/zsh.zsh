@@ -67,6 +67,14 @@ _PROGNAME()
     if [[ ${lastWord} =~ '^(-.*=)' ]]; then
         flagOpts=(-P "${match[1]}")
     fi
+    # _files expands a word with a "$" before a "/" to find its directory, and
+    # so runs a $(...) in it. File names only for a word whose every "$" begins
+    # $NAME or ${NAME}, and with no backquote.
+    local text fileNames=1
+    local expands='`|[$]([^[:alnum:]_{]|[{]([[:alpha:]_][[:alnum:]_]*)?([^[:alnum:]_}]|$))'
+    for text in "${lastWord}" "${IPREFIX}${PREFIX}${SUFFIX}${ISUFFIX}"; do
+        [[ ${text} =~ ${expands} ]] && fileNames=0
+    done
     __PROGNAME_debug "request: ${words[1]} REQCMD ${(j: :)${(@q-)args}}"
 
     output=$(__PROGNAME_run 2>/dev/null)
@@ -109,7 +117,10 @@ _PROGNAME()
         compadd -x "--"
     fi
 
-    if (( directive & dirFilterExt )); then
+    if (( (directive & (dirFilterExt | dirFilterDirs)) && !fileNames )); then
+        __PROGNAME_debug "a word that may run code: no file names"
+        return 1
+    elif (( directive & dirFilterExt )); then
         local -a globs
         for line in "${values[@]}"; do
             [[ ${line} == \** ]] || line="*.${line}"
@@ -129,7 +140,7 @@ _PROGNAME()
         (( directive & dirKeepOrder )) && describeFlags=(-V)
         (( directive & dirNoSpace )) && compaddOpts=(-S '')
         _describe "${describeFlags[@]}" "completions" candidates "${compaddOpts[@]}" "${flagOpts[@]}" && return 0
-        if (( directive & dirNoFile )); then
+        if (( (directive & dirNoFile) || !fileNames )); then
             __PROGNAME_debug "no match and no file completion"
             return 1
         fi
