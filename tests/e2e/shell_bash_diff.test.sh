@@ -1,0 +1,219 @@
+# bash completion against bash itself, on random words: each word is quoted in
+# bash's own four styles (printf %q, single quotes, double quotes with
+# backslashes, $'...') and typed into an interactive bash with bash-completion
+# (tmux) as "korro ID EARLIER CURRENT" and a TAB, so that every word is once an
+# earlier word and once the word under the cursor in every style. The words of
+# korro's request (the stand-in's log) must be the words bash passes to a
+# program when it runs the same line, history expansion on as when typed. A
+# difference is a failure unless it is one of the known ones listed below.
+#
+# The suite runs a fixed seed. A longer run with a random seed, which it prints
+# (DIFF_SEED=<that seed> repeats the run):
+#   DIFF_SEED=random DIFF_COUNT=20000 KORRO=build/korro TESTS_DIR=tests bash tests/e2e/shell_bash_diff.test.sh
+source "$TESTS_DIR/shells/lib.sh"
+source "$TESTS_DIR/shells/random_words.bash"
+require_program bash
+require_program tmux
+[[ -r /usr/share/bash-completion/bash_completion ]] || {
+  echo "not ok - bash-completion is not installed"
+  exit 1
+}
+
+SEED=${DIFF_SEED:-20241215}
+[[ $SEED == random ]] && SEED=$((RANDOM * 32768 + RANDOM))
+COUNT=${DIFF_COUNT:-600}
+echo "# seed $SEED, $COUNT words"
+mapfile -d '' -t WORDS < <(random_words "$SEED" "$COUNT")
+
+generate_scripts bash
+
+# The four styles. Double quotes escape only what they must; "!" stays, as a
+# user would type it.
+BS='\'
+quote_printf() { printf -v REPLY %q "$1"; }
+quote_single() { REPLY="'${1//\'/"'\\''"}'"; }
+quote_double() {
+  local w=${1//"$BS"/"$BS$BS"}
+  w=${w//\"/"$BS\""}
+  w=${w//\$/"$BS\$"}
+  REPLY="\"${w//\`/"$BS\`"}\""
+}
+quote_ansi() {
+  local w=${1//"$BS"/"$BS$BS"}
+  w=${w//\'/"$BS'"}
+  w=${w//$TAB/"${BS}t"}
+  REPLY="\$'${w//$NL/"${BS}n"}'"
+}
+STYLES=(printf single double ansi)
+
+# Line n<ID>: "korro n<ID> EARLIER CURRENT", the style, and the words as typed.
+LINES=() LINE_STYLE=() TYPED_EARLIER=() TYPED_CURRENT=() WORD_EARLIER=() WORD_CURRENT=()
+for style in "${STYLES[@]}"; do
+  for ((i = 0; i < COUNT; i++)); do
+    "quote_$style" "${WORDS[(i + 1) % COUNT]}"
+    TYPED_EARLIER+=("$REPLY")
+    "quote_$style" "${WORDS[i]}"
+    TYPED_CURRENT+=("$REPLY")
+    WORD_EARLIER+=("${WORDS[(i + 1) % COUNT]}")
+    WORD_CURRENT+=("${WORDS[i]}")
+    LINE_STYLE+=("$style")
+    LINES+=("korro n${#LINES[@]} ${TYPED_EARLIER[-1]} $REPLY")
+  done
+done
+
+# --- what bash runs: each line once, its words NUL-ended on descriptor 3 -------
+# A function named korro prints them: a program gets the same words, and
+# thousands of runs of one would take seconds. Typed, a line has its history
+# expanded first: the lines with a "!" are run again through `history -p`, each
+# on its own, so that one whose expansion leaves a quote open takes no other
+# line with it. A line whose expansion fails runs nothing (its ID and \1 are
+# written).
+{
+  echo 'korro() { printf "%s\0" "$@" "" >&3; }'
+  printf '%s\n' "${LINES[@]}"
+} >"$WORK/run.bash"
+# shellcheck disable=SC2016 # the program of the bash under test
+history_program='set -o history -o histexpand
+korro() { printf "%s\0" "$@" "" >&3; }
+while IFS= read -r -d "" line; do
+  if history -p -- "$line" >"$1" 2>/dev/null; then
+    IFS= read -r -d "" line <"$1"
+    # history -p ends the line with a line feed.
+    eval "${line%?}"
+  else
+    id=${line#korro }
+    printf "%s\0\1\0\0" "${id%% *}" >&3
+  fi
+done'
+(
+  cd "$FILES" || exit
+  timeout 120 bash --norc --noprofile "$WORK/run.bash" 3>"$WORK/run.out" >/dev/null 2>&1
+  for line in "${LINES[@]}"; do
+    [[ $line == *!* ]] && printf '%s\0' "$line"
+  done | timeout 120 bash --norc --noprofile -c "$history_program" bash "$WORK/expanded" \
+    3>>"$WORK/run.out" >/dev/null 2>&1
+)
+declare -A RAN=()
+words=()
+while IFS= read -r -d '' word; do
+  if [[ -n $word ]]; then
+    words+=("<$word>")
+  elif [[ ${words[1]-} == $'<\1>' ]]; then
+    unset "RAN[${words[0]:1:-1}]"
+    words=()
+  else
+    RAN[${words[0]:1:-1}]="request <__complete> ${words[*]} active-help=unset"
+    words=()
+  fi
+done <"$WORK/run.out"
+
+# --- what korro is asked: every line typed and completed in one session -----------
+cat >"$WORK/bashrc" <<RC
+PS1='PROMPT> '
+source /usr/share/bash-completion/bash_completion
+source $(printf %q "$SCRIPT")
+bind 'set completion-query-items 0'
+bind 'set page-completions off'
+bind 'set bell-style none'
+RC
+TMUX_SOCKET=korro-bash-diff-$$
+# shellcheck source=SCRIPTDIR/tmux.sh
+source "$TESTS_DIR/e2e/tmux.sh"
+trap 'T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+# The debug file shows which lines bash called korro's completion for.
+T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 \
+  PATH="$STANDIN_BIN:$ORIG_PATH" STANDIN_LOG="$REQUESTS" STANDIN_ANSWER=':4' \
+  BASH_COMP_DEBUG_FILE="$DEBUG_LOG" bash --noprofile --rcfile "$WORK/bashrc" -i
+wait_for '^PROMPT> $' || check "tmux: a prompt" "PROMPT> " "$(screen)"
+# Pasted in parts, each ending with a command whose output shows it is done: a
+# line, Ctrl-V before a tab or line feed in it, TAB, Ctrl-U.
+for ((first = 0; first < ${#LINES[@]}; first += 500)); do
+  for line in "${LINES[@]:first:500}"; do
+    line=${line//$TAB/$'\x16\t'}
+    printf '%s\t\x15' "${line//$NL/$'\x16\n'}"
+  done >"$WORK/keys"
+  printf 'echo part-%d\r' "$first" >>"$WORK/keys"
+  T load-buffer -b keys "$WORK/keys"
+  T paste-buffer -b keys -t t -r -d
+  wait_for "^part-$first\$" 120 || check "tmux: lines $first and on completed" "part-$first" "$(screen)"
+done
+
+declare -A ASKED=() CALLED=()
+record=""
+while IFS= read -r line; do
+  record+=$line
+  if [[ $line == *' active-help=unset' ]]; then
+    id=${record#request <__complete> <}
+    ASKED[${id%%>*}]+=$record
+    record=""
+  else
+    record+=$NL
+  fi
+done <"$REQUESTS"
+while read -r id; do
+  CALLED[${id#words=korro }]=1
+done < <(grep -ao 'words=korro n[0-9]*' "$DEBUG_LOG")
+
+# --- the known differences ----------------------------------------------------------
+# Each is a test on line i that a mismatch is explained by, and why it can run
+# nothing.
+#
+# not-asked: bash calls no completion function at all. Its search for the start
+# of the command under the cursor takes a "{" or backquote in an earlier word,
+# even quoted, for the start of a new one, and so a ";", "|", "&" or "(" in a
+# $'...' or after a multi-byte character. bash then completes as for another
+# command; korro is not run.
+not_asked() {
+  [[ -z ${CALLED[n$1]-} && ${TYPED_EARLIER[$1]}${TYPED_CURRENT[$1]} == *[\;\|\&\(\{\`]* ]]
+}
+# split: bash splits the line for completion wrongly after a $'...' that ends
+# in an escaped backslash ("$'a\\'"): it takes the close for an escaped quote,
+# and COMP_WORDS joins that word to the next one or cuts elsewhere. korro gets
+# other literal text; the script evaluates only $'...' bodies it cut itself.
+split_after_ansi() {
+  [[ ${TYPED_EARLIER[$1]} == \$\'*"$BS$BS'" || ${TYPED_CURRENT[$1]} == \$\'*"$BS$BS'" ]]
+}
+# history: run, the line has its "!" expanded from the history (or fails for
+# want of an event); completion sees the line as typed, and korro gets the "!"
+# as it stands. Only pressing Enter expands history, and only into text.
+history_expansion() {
+  [[ ${LINES[$1]} == *!* && ${RAN[n$1]-} != "$want" && ${ASKED[n$1]-} == "$want" ]]
+}
+
+# mismatch KEY TEXT: one more mismatch under KEY, the first ten shown.
+declare -A KNOWN=() WRONG=() WRONG_COUNT=()
+mismatch() {
+  WRONG_COUNT[$1]=$((${WRONG_COUNT[$1]-0} + 1))
+  ((WRONG_COUNT[$1] > 10)) || WRONG[$1]+=$2
+}
+
+for i in "${!LINES[@]}"; do
+  style=${LINE_STYLE[i]}
+  # The request when every word arrives as it was before quoting.
+  printf -v want 'request <__complete> <n%d> <%s> <%s> active-help=unset' "$i" "${WORD_EARLIER[i]}" "${WORD_CURRENT[i]}"
+  # bash's own reading of the quoted words is the word, unless history expanded it.
+  if [[ ${RAN[n$i]-} != "$want" && ${LINES[i]} != *!* ]]; then
+    mismatch "quoting $style" "$(printf '\n    %q runs as %q' "${LINES[i]}" "${RAN[n$i]-(nothing)}")"
+  fi
+  [[ ${ASKED[n$i]-} == "${RAN[n$i]-}" ]] && continue
+  for known in not_asked split_after_ansi history_expansion; do
+    if "$known" "$i"; then
+      KNOWN[$known $style]=$((${KNOWN[$known $style]-0} + 1))
+      continue 2
+    fi
+  done
+  mismatch "$style" "$(printf '\n    %q\n      runs as %q\n      asks    %q' "${LINES[i]}" "${RAN[n$i]-(nothing)}" "${ASKED[n$i]-(nothing)}")"
+done
+
+for style in "${STYLES[@]}"; do
+  check "quoted $style: bash reads each word back as the word" "0 wrong" \
+    "${WRONG_COUNT[quoting $style]-0} wrong${WRONG[quoting $style]-}"
+  summary=""
+  for known in not_asked split_after_ansi history_expansion; do
+    summary+=" $known=${KNOWN[$known $style]-0}"
+  done
+  echo "# $style, known differences:$summary"
+  check "quoted $style: korro is asked for the words bash runs, earlier and under the cursor" "0 wrong" \
+    "${WRONG_COUNT[$style]-0} wrong${WRONG[$style]-}"
+done
+finish

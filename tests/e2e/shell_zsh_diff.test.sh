@@ -1,0 +1,181 @@
+# zsh completion against zsh itself, on random words: each word is quoted in
+# zsh's own four styles (${(q)...}, ${(qq)...}, ${(qqq)...}, ${(qqqq)...}) and
+# typed into an interactive zsh with compinit and complete-word on TAB (zpty)
+# as "korro ID EARLIER CURRENT", so that every word is once an earlier word and
+# once the word under the cursor in every style. The words of korro's request
+# (the stand-in's log) must be the words zsh passes to a program when it runs
+# the same line, history expansion on as when typed. A difference is a failure
+# unless it is one of the known ones listed below.
+#
+# The suite runs a fixed seed. A longer run with a random seed, which it prints
+# (DIFF_SEED=<that seed> repeats the run):
+#   DIFF_SEED=random DIFF_COUNT=20000 KORRO=build/korro TESTS_DIR=tests bash tests/e2e/shell_zsh_diff.test.sh
+source "$TESTS_DIR/shells/lib.sh"
+source "$TESTS_DIR/shells/random_words.bash"
+require_program zsh
+
+SEED=${DIFF_SEED:-20241215}
+[[ $SEED == random ]] && SEED=$((RANDOM * 32768 + RANDOM))
+COUNT=${DIFF_COUNT:-500}
+echo "# seed $SEED, $COUNT words"
+mapfile -d '' -t WORDS < <(random_words "$SEED" "$COUNT")
+printf '%s\0' "${WORDS[@]}" >"$WORK/words"
+
+generate_scripts zsh
+
+# The words quoted by zsh, as style, earlier word and current word for line i:
+# the word after word i is the earlier one.
+STYLES=(q qq qqq qqqq)
+# shellcheck disable=SC2016 # the program of the zsh under test
+zsh -f -c '
+  words=("${(@0)$(<$1)}")
+  words[-1]=()
+  for style in q qq qqq qqqq; do
+    for i in {1..$#words}; do
+      earlier=${words[i % $#words + 1]} current=${words[i]}
+      case $style in
+        q) printf "%s\0" q "${(q)earlier}" "${(q)current}" ;;
+        qq) printf "%s\0" qq "${(qq)earlier}" "${(qq)current}" ;;
+        qqq) printf "%s\0" qqq "${(qqq)earlier}" "${(qqq)current}" ;;
+        qqqq) printf "%s\0" qqqq "${(qqqq)earlier}" "${(qqqq)current}" ;;
+      esac
+    done
+  done' zsh "$WORK/words" >"$WORK/quoted"
+LINES=() LINE_STYLE=() TYPED_EARLIER=() TYPED_CURRENT=() WORD_EARLIER=() WORD_CURRENT=()
+while IFS= read -r -d '' style && IFS= read -r -d '' earlier && IFS= read -r -d '' current; do
+  i=$((${#LINES[@]} % COUNT))
+  LINE_STYLE+=("$style")
+  TYPED_EARLIER+=("$earlier")
+  TYPED_CURRENT+=("$current")
+  WORD_EARLIER+=("${WORDS[(i + 1) % COUNT]}")
+  WORD_CURRENT+=("${WORDS[i]}")
+  LINES+=("korro n${#LINES[@]} $earlier $current")
+done <"$WORK/quoted"
+printf '%s\0' "${LINES[@]}" >"$WORK/lines"
+
+# --- what zsh runs: each line once, its words NUL-ended on descriptor 3 --------
+# A function named korro prints them: a program gets the same words, and
+# thousands of runs of one would take seconds. Typed, a line has its history
+# expanded first: the lines with a "!" are run again by an interactive zsh of
+# their own, so that one whose expansion leaves a quote open takes no other
+# line with it. A line whose expansion fails runs nothing (its ID and \1 are
+# written).
+KORRO_FUNCTION='korro() { printf "%s\0" "$@" "" >&3 }'
+{
+  echo "$KORRO_FUNCTION"
+  printf '%s\n' "${LINES[@]}"
+} >"$WORK/run.zsh"
+mkdir -p "$WORK/zdot"
+echo "$KORRO_FUNCTION" >"$WORK/zdot/.zshrc"
+(
+  cd "$FILES" || exit
+  timeout 120 zsh -f "$WORK/run.zsh" 3>"$WORK/run.out" >/dev/null 2>&1
+  for line in "${LINES[@]}"; do
+    [[ $line == *!* ]] || continue
+    id=${line#korro }
+    id=${id%% *}
+    printf '%s\n' "$line" | ZDOTDIR=$WORK/zdot timeout 20 zsh -o no_global_rcs -i 3>"$WORK/one.out" >/dev/null 2>&1
+    if [[ -s $WORK/one.out ]]; then
+      cat "$WORK/one.out"
+    else
+      printf '%s\0\1\0\0' "$id"
+    fi
+  done >>"$WORK/run.out"
+)
+declare -A RAN=()
+words=()
+while IFS= read -r -d '' word; do
+  if [[ -n $word ]]; then
+    words+=("<$word>")
+  elif [[ ${words[1]-} == $'<\1>' ]]; then
+    unset "RAN[${words[0]:1:-1}]"
+    words=()
+  else
+    RAN[${words[0]:1:-1}]="request <__complete> ${words[*]} active-help=unset"
+    words=()
+  fi
+done <"$WORK/run.out"
+
+# --- what korro is asked: every line typed and completed in one session -----------
+# The debug file shows which lines zsh called korro's completion for.
+cat >"$WORK/zshrc" <<RC
+autoload -Uz compinit && compinit -u -d $(printf %q "$WORK/zcompdump")
+source $(printf %q "$SCRIPT")
+bindkey '^I' complete-word
+RC
+(cd "$FILES" && env PATH="$STANDIN_BIN:$ORIG_PATH" WORK="$WORK" STANDIN_LOG="$REQUESTS" STANDIN_ANSWER=':4' \
+  BASH_COMP_DEBUG_FILE="$DEBUG_LOG" timeout $((60 + COUNT / 5)) zsh -f "$SHELLS_DIR/zsh_typist.zsh" "$WORK/zshrc" "$WORK/lines")
+
+declare -A ASKED=() CALLED=()
+record=""
+while IFS= read -r line; do
+  record+=$line
+  if [[ $line == *' active-help=unset' ]]; then
+    id=${record#request <__complete> <}
+    ASKED[${id%%>*}]+=$record
+    record=""
+  else
+    record+=$NL
+  fi
+done <"$REQUESTS"
+while read -r id; do
+  CALLED[${id#words=korro }]=1
+done < <(grep -ao 'words=korro n[0-9]*' "$DEBUG_LOG")
+
+# --- the known differences ----------------------------------------------------------
+# Each is a test on line i that a mismatch is explained by, and why it can run
+# nothing.
+#
+# history: run, the line has its "!" expanded from the history (or fails for
+# want of an event); completion sees the line as typed, and korro gets the "!"
+# as it stands. Only pressing Enter expands history, and only into text.
+history_expansion() {
+  [[ ${LINES[$1]} == *!* && ${RAN[n$1]-} != "$want" && ${ASKED[n$1]-} == "$want" ]]
+}
+# history-on-tab: zsh's completion widgets expand a history reference in the
+# line before completing; where an event matches ("!1", "!!", "!s" ...), TAB
+# puts that event's text in its place and completes nothing, and korro is not
+# asked. It only inserts text from the history.
+history_on_tab() {
+  [[ -z ${CALLED[n$1]-} && ${LINES[$1]} == *!* ]]
+}
+KNOWN_DIFFERENCES=(history_on_tab history_expansion)
+
+# mismatch KEY TEXT: one more mismatch under KEY, the first ten shown.
+declare -A KNOWN=() WRONG=() WRONG_COUNT=()
+mismatch() {
+  WRONG_COUNT[$1]=$((${WRONG_COUNT[$1]-0} + 1))
+  ((WRONG_COUNT[$1] > 10)) || WRONG[$1]+=$2
+}
+
+for i in "${!LINES[@]}"; do
+  style=${LINE_STYLE[i]}
+  # The request when every word arrives as it was before quoting.
+  printf -v want 'request <__complete> <n%d> <%s> <%s> active-help=unset' "$i" "${WORD_EARLIER[i]}" "${WORD_CURRENT[i]}"
+  # zsh's own reading of the quoted words is the word, unless history expanded it.
+  if [[ ${RAN[n$i]-} != "$want" && ${LINES[i]} != *!* ]]; then
+    mismatch "quoting $style" "$(printf '\n    %q runs as %q' "${LINES[i]}" "${RAN[n$i]-(nothing)}")"
+  fi
+  [[ ${ASKED[n$i]-} == "${RAN[n$i]-}" ]] && continue
+  for known in "${KNOWN_DIFFERENCES[@]}"; do
+    if "$known" "$i"; then
+      KNOWN[$known $style]=$((${KNOWN[$known $style]-0} + 1))
+      continue 2
+    fi
+  done
+  mismatch "$style" "$(printf '\n    %q\n      runs as %q\n      asks    %q%s' "${LINES[i]}" \
+    "${RAN[n$i]-(nothing)}" "${ASKED[n$i]-(nothing)}" "${CALLED[n$i]:+ (called)}")"
+done
+
+for style in "${STYLES[@]}"; do
+  check "quoted (${style}): zsh reads each word back as the word" "0 wrong" \
+    "${WRONG_COUNT[quoting $style]-0} wrong${WRONG[quoting $style]-}"
+  summary=""
+  for known in "${KNOWN_DIFFERENCES[@]}"; do
+    summary+=" $known=${KNOWN[$known $style]-0}"
+  done
+  echo "# (${style}), known differences:$summary"
+  check "quoted (${style}): korro is asked for the words zsh runs, earlier and under the cursor" "0 wrong" \
+    "${WRONG_COUNT[$style]-0} wrong${WRONG[$style]-}"
+done
+finish
