@@ -50,7 +50,7 @@ zle -N _long
 bindkey '^Xl' _long
 RC
 # shellcheck disable=SC2016 # the program of the zsh under test
-(cd "$FILES" && env PATH="$STANDIN_BIN:$ORIG_PATH" WORK="$WORK" STANDIN_ANSWER=':1' timeout 120 zsh -f -c '
+(cd "$FILES" && env PATH="$STANDIN_BIN:$ORIG_PATH" WORK="$WORK" STANDIN_ANSWER=':1' timeout -k 10 120 zsh -f -c '
   zmodload zsh/zpty || exit 1
   zpty z env -i HOME="$HOME" TERM=xterm PATH="$PATH" LC_ALL=C.UTF-8 STANDIN_LOG="$STANDIN_LOG" \
     STANDIN_ANSWER="$STANDIN_ANSWER" zsh -f -i
