@@ -107,20 +107,7 @@ RC
   BASH_COMP_DEBUG_FILE="$DEBUG_LOG" timeout -k 10 $((60 + COUNT / 5)) zsh -f "$SHELLS_DIR/zsh_typist.zsh" "$WORK/zshrc" "$WORK/lines")
 
 declare -A ASKED=() CALLED=()
-record=""
-while IFS= read -r line; do
-  record+=$line
-  if [[ $line == *' active-help=unset' ]]; then
-    id=${record#request <__complete> <}
-    ASKED[${id%%>*}]+=$record
-    record=""
-  else
-    record+=$NL
-  fi
-done <"$REQUESTS"
-while read -r id; do
-  CALLED[${id#words=korro }]=1
-done < <(grep -ao 'words=korro n[0-9]*' "$DEBUG_LOG")
+read_requests_and_calls "$REQUESTS" "$DEBUG_LOG"
 
 # --- the known differences ----------------------------------------------------------
 # Each is a test on line i that a mismatch is explained by, and why it can run

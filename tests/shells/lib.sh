@@ -173,3 +173,24 @@ finish() {
   printf '%d checks, %d failed\n' "$CHECKS" "$FAILS"
   ((FAILS == 0 && CHECKS > 0))
 }
+
+# read_requests_and_calls REQUESTS DEBUG_LOG: for the differential tests, whose
+# lines begin with a word nN: fills the caller's ASKED[nN] with the requests the
+# stand-in logged for line N, and CALLED[nN] for each line whose completion the
+# script ran (from its debug log).
+read_requests_and_calls() {
+  local record="" line id
+  while IFS= read -r line; do
+    record+=$line
+    if [[ $line == *' active-help=unset' ]]; then
+      id=${record#request <__complete> <}
+      ASKED[${id%%>*}]+=$record
+      record=""
+    else
+      record+=$NL
+    fi
+  done <"$1"
+  while read -r id; do
+    CALLED[${id#words=korro }]=1
+  done < <(grep -ao 'words=korro n[0-9]*' "$2")
+}
