@@ -94,18 +94,7 @@ done'
     3>>"$WORK/run.out" >/dev/null 2>&1
 )
 declare -A RAN=()
-words=()
-while IFS= read -r -d '' word; do
-  if [[ -n $word ]]; then
-    words+=("<$word>")
-  elif [[ ${words[1]-} == $'<\1>' ]]; then
-    unset "RAN[${words[0]:1:-1}]"
-    words=()
-  else
-    RAN[${words[0]:1:-1}]="request <__complete> ${words[*]} active-help=unset"
-    words=()
-  fi
-done <"$WORK/run.out"
+read_ran_words "$WORK/run.out"
 
 # --- what korro is asked: every line typed and completed in one session -----------
 cat >"$WORK/bashrc" <<RC
@@ -167,40 +156,5 @@ history_expansion() {
   [[ ${LINES[$1]} == *!* && ${RAN[n$1]-} != "$want" && ${ASKED[n$1]-} == "$want" ]]
 }
 
-# mismatch KEY TEXT: one more mismatch under KEY, the first ten shown.
-declare -A KNOWN=() WRONG=() WRONG_COUNT=()
-mismatch() {
-  WRONG_COUNT[$1]=$((${WRONG_COUNT[$1]-0} + 1))
-  ((WRONG_COUNT[$1] > 10)) || WRONG[$1]+=$2
-}
-
-for i in "${!LINES[@]}"; do
-  style=${LINE_STYLE[i]}
-  # The request when every word arrives as it was before quoting.
-  printf -v want 'request <__complete> <n%d> <%s> <%s> active-help=unset' "$i" "${WORD_EARLIER[i]}" "${WORD_CURRENT[i]}"
-  # bash's own reading of the quoted words is the word, unless history expanded it.
-  if [[ ${RAN[n$i]-} != "$want" && ${LINES[i]} != *!* ]]; then
-    mismatch "quoting $style" "$(printf '\n    %q runs as %q' "${LINES[i]}" "${RAN[n$i]-(nothing)}")"
-  fi
-  [[ ${ASKED[n$i]-} == "${RAN[n$i]-}" ]] && continue
-  for known in not_asked split_after_ansi history_expansion; do
-    if "$known" "$i"; then
-      KNOWN[$known $style]=$((${KNOWN[$known $style]-0} + 1))
-      continue 2
-    fi
-  done
-  mismatch "$style" "$(printf '\n    %q\n      runs as %q\n      asks    %q' "${LINES[i]}" "${RAN[n$i]-(nothing)}" "${ASKED[n$i]-(nothing)}")"
-done
-
-for style in "${STYLES[@]}"; do
-  check "quoted $style: bash reads each word back as the word" "0 wrong" \
-    "${WRONG_COUNT[quoting $style]-0} wrong${WRONG[quoting $style]-}"
-  summary=""
-  for known in not_asked split_after_ansi history_expansion; do
-    summary+=" $known=${KNOWN[$known $style]-0}"
-  done
-  echo "# $style, known differences:$summary"
-  check "quoted $style: korro is asked for the words bash runs, earlier and under the cursor" "0 wrong" \
-    "${WRONG_COUNT[$style]-0} wrong${WRONG[$style]-}"
-done
+compare_runs_and_requests bash not_asked split_after_ansi history_expansion
 finish

@@ -83,18 +83,7 @@ echo "$KORRO_FUNCTION" >"$WORK/zdot/.zshrc"
   done >>"$WORK/run.out"
 )
 declare -A RAN=()
-words=()
-while IFS= read -r -d '' word; do
-  if [[ -n $word ]]; then
-    words+=("<$word>")
-  elif [[ ${words[1]-} == $'<\1>' ]]; then
-    unset "RAN[${words[0]:1:-1}]"
-    words=()
-  else
-    RAN[${words[0]:1:-1}]="request <__complete> ${words[*]} active-help=unset"
-    words=()
-  fi
-done <"$WORK/run.out"
+read_ran_words "$WORK/run.out"
 
 # --- what korro is asked: every line typed and completed in one session -----------
 # The debug file shows which lines zsh called korro's completion for.
@@ -126,43 +115,5 @@ history_expansion() {
 history_on_tab() {
   [[ -z ${CALLED[n$1]-} && ${LINES[$1]} == *!* ]]
 }
-KNOWN_DIFFERENCES=(history_on_tab history_expansion)
-
-# mismatch KEY TEXT: one more mismatch under KEY, the first ten shown.
-declare -A KNOWN=() WRONG=() WRONG_COUNT=()
-mismatch() {
-  WRONG_COUNT[$1]=$((${WRONG_COUNT[$1]-0} + 1))
-  ((WRONG_COUNT[$1] > 10)) || WRONG[$1]+=$2
-}
-
-for i in "${!LINES[@]}"; do
-  style=${LINE_STYLE[i]}
-  # The request when every word arrives as it was before quoting.
-  printf -v want 'request <__complete> <n%d> <%s> <%s> active-help=unset' "$i" "${WORD_EARLIER[i]}" "${WORD_CURRENT[i]}"
-  # zsh's own reading of the quoted words is the word, unless history expanded it.
-  if [[ ${RAN[n$i]-} != "$want" && ${LINES[i]} != *!* ]]; then
-    mismatch "quoting $style" "$(printf '\n    %q runs as %q' "${LINES[i]}" "${RAN[n$i]-(nothing)}")"
-  fi
-  [[ ${ASKED[n$i]-} == "${RAN[n$i]-}" ]] && continue
-  for known in "${KNOWN_DIFFERENCES[@]}"; do
-    if "$known" "$i"; then
-      KNOWN[$known $style]=$((${KNOWN[$known $style]-0} + 1))
-      continue 2
-    fi
-  done
-  mismatch "$style" "$(printf '\n    %q\n      runs as %q\n      asks    %q%s' "${LINES[i]}" \
-    "${RAN[n$i]-(nothing)}" "${ASKED[n$i]-(nothing)}" "${CALLED[n$i]:+ (called)}")"
-done
-
-for style in "${STYLES[@]}"; do
-  check "quoted (${style}): zsh reads each word back as the word" "0 wrong" \
-    "${WRONG_COUNT[quoting $style]-0} wrong${WRONG[quoting $style]-}"
-  summary=""
-  for known in "${KNOWN_DIFFERENCES[@]}"; do
-    summary+=" $known=${KNOWN[$known $style]-0}"
-  done
-  echo "# (${style}), known differences:$summary"
-  check "quoted (${style}): korro is asked for the words zsh runs, earlier and under the cursor" "0 wrong" \
-    "${WRONG_COUNT[$style]-0} wrong${WRONG[$style]-}"
-done
+compare_runs_and_requests zsh history_on_tab history_expansion
 finish

@@ -194,3 +194,63 @@ read_requests_and_calls() {
     CALLED[${id#words=korro }]=1
   done < <(grep -ao 'words=korro n[0-9]*' "$2")
 }
+
+# read_ran_words FILE: fills the caller's RAN[nN] with the request line N would
+# make if every word arrived as the shell itself passes it, from FILE's records
+# (NUL-ended words, a record ended by an empty word; "\1" second marks a line
+# that did not run).
+read_ran_words() {
+  local word words=()
+  while IFS= read -r -d '' word; do
+    if [[ -n $word ]]; then
+      words+=("<$word>")
+    elif [[ ${words[1]-} == $'<\1>' ]]; then
+      unset "RAN[${words[0]:1:-1}]"
+      words=()
+    else
+      RAN[${words[0]:1:-1}]="request <__complete> ${words[*]} active-help=unset"
+      words=()
+    fi
+  done <"$1"
+}
+
+# compare_runs_and_requests SHELL KNOWN...: for every line of LINES (quoted in
+# LINE_STYLE, from WORD_EARLIER and WORD_CURRENT), the shell must read the words
+# back (RAN), and korro must be asked for what the shell runs (ASKED) unless
+# one of the KNOWN tests explains the line. One check per style for each, the
+# first ten mismatches shown, and a count of each known difference.
+compare_runs_and_requests() {
+  local shell=$1 i style want known summary
+  shift
+  local -A seen=() wrong=() wrong_count=()
+  for i in "${!LINES[@]}"; do
+    style=${LINE_STYLE[i]}
+    printf -v want 'request <__complete> <n%d> <%s> <%s> active-help=unset' "$i" "${WORD_EARLIER[i]}" "${WORD_CURRENT[i]}"
+    # The shell's own reading of the quoted words is the word, unless history expanded it.
+    if [[ ${RAN[n$i]-} != "$want" && ${LINES[i]} != *!* ]]; then
+      wrong_count[quoting $style]=$((${wrong_count[quoting $style]-0} + 1))
+      ((wrong_count[quoting $style] > 10)) ||
+        wrong[quoting $style]+=$(printf '\n    %q runs as %q' "${LINES[i]}" "${RAN[n$i]-(nothing)}")
+    fi
+    [[ ${ASKED[n$i]-} == "${RAN[n$i]-}" ]] && continue
+    for known in "$@"; do
+      if "$known" "$i"; then
+        seen[$known $style]=$((${seen[$known $style]-0} + 1))
+        continue 2
+      fi
+    done
+    wrong_count[$style]=$((${wrong_count[$style]-0} + 1))
+    ((wrong_count[$style] > 10)) ||
+      wrong[$style]+=$(printf '\n    %q\n      runs as %q\n      asks    %q%s' "${LINES[i]}" \
+        "${RAN[n$i]-(nothing)}" "${ASKED[n$i]-(nothing)}" "${CALLED[n$i]:+ (called)}")
+  done
+  for style in "${STYLES[@]}"; do
+    check "quoted ($style): $shell reads each word back as the word" "0 wrong" \
+      "${wrong_count[quoting $style]-0} wrong${wrong[quoting $style]-}"
+    summary=""
+    for known in "$@"; do summary+=" $known=${seen[$known $style]-0}"; done
+    echo "# ($style), known differences:$summary"
+    check "quoted ($style): korro is asked for the words $shell runs, earlier and under the cursor" \
+      "0 wrong" "${wrong_count[$style]-0} wrong${wrong[$style]-}"
+  done
+}
