@@ -67,13 +67,24 @@ size_t editDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+namespace {
+
+// The distance is at least the difference in length, so a word far longer than
+// every name (a pasted line, say) costs no distance table per name.
+bool withinSuggestionDistance(std::string_view typed, std::string_view name) {
+  size_t gap = typed.size() > name.size() ? typed.size() - name.size() : name.size() - typed.size();
+  return gap <= kSuggestionDistance && editDistance(typed, name) <= kSuggestionDistance;
+}
+
+}  // namespace
+
 std::string suggestionBlock(Command& root, std::string_view typed) {
   std::string lowerTyped = lower(typed);
   std::string block;
   for (Command* c : root.children) {
     if (!isAvailable(*c)) continue;
     std::string name = lower(c->name());
-    if (editDistance(lowerTyped, name) <= kSuggestionDistance || name.starts_with(lowerTyped)) {
+    if (withinSuggestionDistance(lowerTyped, name) || name.starts_with(lowerTyped)) {
       block += "\t" + std::string(c->name()) + "\n";
     }
   }

@@ -60,6 +60,10 @@ TEST(Suggestions, DistanceAndPrefix) {
   EXPECT_EQ(cli::suggestionBlock(t.root, "STATU"), "\n\nDid you mean this?\n\tstatus\n");
   EXPECT_EQ(cli::suggestionBlock(t.root, "rem"), "\n\nDid you mean this?\n\tremote\n");
   EXPECT_EQ(cli::suggestionBlock(t.root, "zzzz"), "");
+  // Two characters more or fewer are still near; three more are not.
+  EXPECT_EQ(cli::suggestionBlock(t.root, "deployxx"), "\n\nDid you mean this?\n\tdeploy\n");
+  EXPECT_EQ(cli::suggestionBlock(t.root, "tatu"), "\n\nDid you mean this?\n\tstatus\n");
+  EXPECT_EQ(cli::suggestionBlock(t.root, "deployxxx"), "");
 }
 
 TEST(ArgRules, Messages) {
