@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "base/exit.hpp"
 #include "base/output.hpp"
 #include "base/text.hpp"
 #include "cmd/root.hpp"

@@ -1,7 +1,5 @@
 #include "base/output.hpp"
 
-#include <cstdlib>
-
 #include "base/std_stream.hpp"
 
 namespace base {
@@ -20,7 +18,6 @@ class StdWriter : public Writer {
   std::string error_;
 };
 
-ExitHook exitHook = nullptr;
 Writer* currentOut = nullptr;
 Writer* currentErr = nullptr;
 
@@ -45,15 +42,6 @@ Writer& err() {
 void setOutput(Writer* o, Writer* e) {
   currentOut = o;
   currentErr = e;
-}
-
-void setExitHook(ExitHook hook) {
-  exitHook = hook;
-}
-
-void exitProcess(int status) {
-  if (exitHook) exitHook(status);
-  std::exit(status);
 }
 
 }  // namespace base

@@ -29,9 +29,4 @@ Writer& err();
 // Replaces the writers; nullptr restores the process's standard output/error.
 void setOutput(Writer* out, Writer* err);
 
-// Ends the process with `status`. Tests and fuzzers may replace the way it ends.
-[[noreturn]] void exitProcess(int status);
-using ExitHook = void (*)(int status);
-void setExitHook(ExitHook hook);
-
 }  // namespace base

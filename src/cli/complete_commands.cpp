@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "base/exit.hpp"
 #include "base/file.hpp"
 #include "base/output.hpp"
 #include "base/text.hpp"

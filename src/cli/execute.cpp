@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/desktop.hpp"
+#include "base/exit.hpp"
 #include "base/output.hpp"
 #include "cli/complete.hpp"
 #include "cli/flags.hpp"
