@@ -224,14 +224,10 @@ begin_case "transcript: korro build outside any repository"
 if needs_real_git; then
   run build
   expect_status 1
-  expect_stderr <<'EOF'
+  # The usage ends in its own line feed, so the line after it is korro's blank line.
+  expect_stderr <<EOF
 Error: project not specified and couldn't detect from git: not in a git repository
-Usage:
-  korro build [project] [branch] [flags]
-
-Flags:
-  -h, --help   help for build
-
+$BUILD_USAGE
 EOF
   expect_stdout <<'EOF'
 project not specified and couldn't detect from git: not in a git repository

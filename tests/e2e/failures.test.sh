@@ -86,14 +86,10 @@ EOF
 begin_case "transcript: korro build --verbose"
 run build --verbose
 expect_status 1
-expect_stderr <<'EOF'
+# The usage ends in its own line feed, so the line after it is korro's blank line.
+expect_stderr <<EOF
 Error: unknown flag: --verbose
-Usage:
-  korro build [project] [branch] [flags]
-
-Flags:
-  -h, --help   help for build
-
+$BUILD_USAGE
 EOF
 expect_stdout <<'EOF'
 unknown flag: --verbose
@@ -103,14 +99,9 @@ expect_no_ssh
 begin_case "transcript: korro add-member acme"
 run add-member acme
 expect_status 1
-expect_stderr <<'EOF'
+expect_stderr <<EOF
 Error: accepts 2 arg(s), received 1
-Usage:
-  korro add-member <org> <ssh-key> [flags]
-
-Flags:
-  -h, --help   help for add-member
-
+$ADD_MEMBER_USAGE
 EOF
 expect_stdout <<'EOF'
 accepts 2 arg(s), received 1

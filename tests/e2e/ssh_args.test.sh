@@ -86,14 +86,10 @@ exit_case 1 "$ADD_MEMBER_USAGE" add-member acme "$KEY"
 begin_case "transcript: korro build myproject with ssh exiting 255"
 STUB_EXIT=255 STUB_STDOUT=$'ssh: connect to host: refused\n' run build myproject
 expect_status 1
-expect_stderr <<'EOF'
+# The usage ends in its own line feed, so the line after it is korro's blank line.
+expect_stderr <<EOF
 Error: exit status 255
-Usage:
-  korro build [project] [branch] [flags]
-
-Flags:
-  -h, --help   help for build
-
+$BUILD_USAGE
 EOF
 expect_stdout <<'EOF'
 ssh: connect to host: refused
