@@ -54,8 +54,20 @@ struct ArgRule {
 
 struct Command;
 
+// Directive bits that close every completion answer: they tell the shell
+// script how to present the candidates.
+enum Directive : int {
+  kDirectiveDefault = 0,
+  kDirectiveError = 1,
+  kDirectiveNoSpace = 2,
+  kDirectiveNoFileComp = 4,
+  kDirectiveFilterFileExt = 8,
+  kDirectiveFilterDirs = 16,
+  kDirectiveKeepOrder = 32,
+};
+
 // A completion answer: candidate lines ("value" or "value\tdescription") and
-// the directive bit set that tells the shell script how to present them.
+// the set of Directive bits.
 struct Completions {
   std::vector<std::string> candidates;
   int directive = 0;

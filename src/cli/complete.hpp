@@ -9,17 +9,6 @@
 
 namespace cli {
 
-// Directive bits that close every completion answer.
-enum Directive : int {
-  kDirectiveDefault = 0,
-  kDirectiveError = 1,
-  kDirectiveNoSpace = 2,
-  kDirectiveNoFileComp = 4,
-  kDirectiveFilterFileExt = 8,
-  kDirectiveFilterDirs = 16,
-  kDirectiveKeepOrder = 32,
-};
-
 inline constexpr std::string_view kCompleteCmdName = "__complete";
 inline constexpr std::string_view kCompleteNoDescCmdName = "__completeNoDesc";
 inline constexpr std::string_view kActiveHelpMarker = "_activeHelp_ ";

@@ -4,7 +4,6 @@
 
 #include "base/output.hpp"
 #include "base/text.hpp"
-#include "cli/complete.hpp"
 #include "cli/search.hpp"
 
 namespace cli {
