@@ -8,8 +8,6 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/texts.sh"
 
 DEST=git@$HOST
-NOT_IN_REPO="project not specified and couldn't detect from git: not in a git repository"
-NO_REMOTE="project not specified and couldn't detect from git: no git remote found pointing to $HOST (expected format: git@$HOST:org/project)"
 
 # make_repo NAME URL...: a repository in RUN_DIR with remotes NAME=URL, added in
 # the order given.
@@ -226,11 +224,11 @@ if needs_real_git; then
   expect_status 1
   # The usage ends in its own line feed, so the line after it is korro's blank line.
   expect_stderr <<EOF
-Error: project not specified and couldn't detect from git: not in a git repository
+Error: $NOT_IN_REPO
 $BUILD_USAGE
 EOF
-  expect_stdout <<'EOF'
-project not specified and couldn't detect from git: not in a git repository
+  expect_stdout <<EOF
+$NOT_IN_REPO
 EOF
 fi
 

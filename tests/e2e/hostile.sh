@@ -9,8 +9,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/texts.sh"
 
 DEST=git@$HOST
-NO_REMOTE="project not specified and couldn't detect from git: no git remote found pointing to $HOST (expected format: git@$HOST:org/project)"
-NOT_IN_REPO="project not specified and couldn't detect from git: not in a git repository"
 
 if is_windows; then
   begin_case "hostile input"

@@ -159,7 +159,7 @@ expect_requests "tty=no${TAB}rebuild $PROBE"
 
 real_case "rebuild outside a repository never reaches the service"
 run rebuild
-expect_failure_with_usage "project not specified and couldn't detect from git: not in a git repository" \
+expect_failure_with_usage "$NOT_IN_REPO" \
   "$REBUILD_USAGE"
 expect_requests
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # shellcheck disable=SC2034 # the texts are for the test files
 # Expected help and usage texts of korro's command tree, shared by the tests.
 # Each variable holds the text exactly, ending with its final line feed.
@@ -14,6 +15,10 @@ Available Commands:
   rebuild     Full rebuild with fresh container
   shell       Open an interactive shell in a container
 "
+
+# Detection's two failures; HOST is the service host (lib.sh).
+NOT_IN_REPO="project not specified and couldn't detect from git: not in a git repository"
+NO_REMOTE="project not specified and couldn't detect from git: no git remote found pointing to $HOST (expected format: git@$HOST:org/project)"
 
 ROOT_FOOTER='Use "korro [command] --help" for more information about a command.
 '
