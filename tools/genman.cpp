@@ -232,5 +232,6 @@ int main() {
   cli::addFrameCommands(root);
   std::string page = header(root) + description(root) + ".SH COMMANDS\n" + commandSections(root) +
                      exitStatus() + environment(root) + files() + examples(root) + seeAlso();
-  return base::out().write(page) ? 0 : 1;
+  base::Status failed = base::out().write(page);
+  return failed ? 1 : 0;
 }

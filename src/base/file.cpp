@@ -1,17 +1,18 @@
 #include "base/file.hpp"
 
-#include "base/fd.hpp"
-
 namespace base {
 
-AppendOutcome appendToFile(const std::string& path, std::string_view text, std::string& error) {
+std::optional<AppendOnlyFile> AppendOnlyFile::open(const std::string& path) {
   Fd fd = openForAppend(path);
-  if (!fd.valid()) return AppendOutcome::NotOpened;
-  if (Status failed = fd.writeAll(text)) {
-    error = "write " + path + ": " + failed->message();
-    return AppendOutcome::WriteFailed;
+  if (!fd.valid()) return std::nullopt;
+  return AppendOnlyFile(path, std::move(fd));
+}
+
+Status AppendOnlyFile::append(std::string_view text) const {
+  if (Status failed = fd_.writeAll(text)) {
+    return Error("write " + path_ + ": " + failed->message());
   }
-  return AppendOutcome::Written;
+  return std::nullopt;
 }
 
 }  // namespace base

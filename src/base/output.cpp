@@ -9,13 +9,15 @@ namespace {
 class StdWriter : public Writer {
  public:
   explicit StdWriter(int fd) : fd_(fd) {}
-  bool write(std::string_view text) override { return writeStdStream(fd_, text, error_); }
-  std::string lastError() const override { return "write /dev/std" + name() + ": " + error_; }
+  Status write(std::string_view text) override {
+    std::string error;
+    if (writeStdStream(fd_, text, error)) return std::nullopt;
+    return Error("write /dev/std" + name() + ": " + error);
+  }
 
  private:
   std::string name() const { return fd_ == 1 ? "out" : "err"; }
   int fd_;
-  std::string error_;
 };
 
 Writer* currentOut = nullptr;
@@ -23,10 +25,10 @@ Writer* currentErr = nullptr;
 
 }  // namespace
 
-bool StringWriter::write(std::string_view t) {
-  if (fail) return false;
+Status StringWriter::write(std::string_view t) {
+  if (fail) return Error("write failed");
   text.append(t);
-  return true;
+  return std::nullopt;
 }
 
 Writer& out() {

@@ -4,26 +4,28 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace base {
 
 class Writer {
  public:
   virtual ~Writer() = default;
-  // Writes all of `text`; false when the write failed (nothing is retried).
-  virtual bool write(std::string_view text) = 0;
-  // Text of the last failure, for commands that must report it.
-  virtual std::string lastError() const { return "write error"; }
+  // Writes all of `text`; nothing is retried after a failure.
+  virtual Status write(std::string_view text) = 0;
 };
 
 // Collects output in memory; can be told to fail, to test write errors.
 class StringWriter : public Writer {
  public:
-  bool write(std::string_view text) override;
-  std::string lastError() const override { return "write failed"; }
+  Status write(std::string_view text) override;
   std::string text;
   bool fail = false;
 };
 
+// Most callers drop a failed write on purpose, with (void): a message about an
+// error or about the run has nowhere left to report its own failure, and help
+// or a completion answer that cannot be shown does not make the run fail.
 Writer& out();
 Writer& err();
 // Replaces the writers; nullptr restores the process's standard output/error.

@@ -38,14 +38,15 @@ std::string answerLine(std::string_view candidate, bool descriptions) {
 
 void logCompletionError(const base::Error& error) {
   std::string line = "[Debug] [Error] " + error.message() + "\n";
-  base::err().write(line);
+  (void)base::err().write(line);
   std::string path = base::getEnv("BASH_COMP_DEBUG_FILE");
   if (path.empty()) return;
-  std::string failure;
+  std::optional<base::AppendOnlyFile> log = base::AppendOnlyFile::open(path);
+  if (!log) return;
   // Someone is debugging completion with this log: a log that quietly stops
   // would hide what they look for, so a failed write ends the run instead.
-  if (base::appendToFile(path, line, failure) == base::AppendOutcome::WriteFailed) {
-    base::err().write("Error: " + failure + "\n");
+  if (base::Status failed = log->append(line)) {
+    (void)base::err().write("Error: " + failed->message() + "\n");
     base::exitProcess(1);
   }
 }
@@ -62,8 +63,8 @@ base::Status answerCompletionRequest(Command& cmd, const Args& args) {
   }
   int directive = result.completions.directive;
   answer += ":" + std::to_string(directive) + "\n";
-  base::out().write(answer);
-  base::err().write("Completion ended with directive: " + directiveNames(directive) + "\n");
+  (void)base::out().write(answer);
+  (void)base::err().write("Completion ended with directive: " + directiveNames(directive) + "\n");
   return std::nullopt;
 }
 
@@ -74,8 +75,7 @@ base::Status writeScript(Command& cmd, const Args&) {
   Flag* noDesc = cmd.flags.lookup("no-descriptions");
   bool descriptions = !(noDesc && noDesc->value);
   std::string script = genCompletionScript(*shell, cmd.root()->name(), descriptions);
-  if (!base::out().write(script)) return base::Error(base::out().lastError());
-  return std::nullopt;
+  return base::out().write(script);
 }
 
 // Long descriptions name the program: "%[1]s" stands for it. They are built on

@@ -20,7 +20,7 @@ constexpr std::string_view kDesktopLaunchMessage =
 // A console program started by double-click would flash and vanish: say why.
 void refuseDesktopLaunch() {
   if (!base::launchedFromDesktop()) return;
-  base::err().write(kDesktopLaunchMessage);
+  (void)base::err().write(kDesktopLaunchMessage);
   std::this_thread::sleep_for(std::chrono::seconds(5));
   base::exitProcess(1);
 }
@@ -87,8 +87,8 @@ RunOutcome rootRun(Command& root, const Args& words) {
 
   SearchResult found = findCommand(root, words);
   if (found.error) {
-    base::err().write("Error: " + found.error->message() + "\n");
-    base::err().write("Run '" + found.cmd->path() + " --help' for usage.\n");
+    (void)base::err().write("Error: " + found.error->message() + "\n");
+    (void)base::err().write("Run '" + found.cmd->path() + " --help' for usage.\n");
     return {found.cmd, found.error};
   }
   Command& cmd = *found.cmd;
@@ -98,7 +98,7 @@ RunOutcome rootRun(Command& root, const Args& words) {
     return {&cmd, std::nullopt};
   }
   if (run.error) {
-    base::err().write("Error: " + run.error->message() + "\n" + usageText(cmd) + "\n");
+    (void)base::err().write("Error: " + run.error->message() + "\n" + usageText(cmd) + "\n");
   }
   return {&cmd, run.error};
 }
@@ -108,7 +108,7 @@ int execute(Command& root, const Args& words) {
   if (!outcome.error) return 0;
   // A caller that reads only standard output, such as $(korro ...), still
   // gets the reason; a person has read it on standard error already.
-  base::out().write(outcome.error->message() + "\n");
+  (void)base::out().write(outcome.error->message() + "\n");
   return 1;
 }
 

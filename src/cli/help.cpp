@@ -46,7 +46,7 @@ base::Status runHelp(Command& helpCmd, const Args& args) {
   Command& root = *helpCmd.root();
   SearchResult found = findCommand(root, args);
   if (found.error) {
-    base::err().write("Unknown help topic " + base::quoteWordsBackquoted(args) + "\n");
+    (void)base::err().write("Unknown help topic " + base::quoteWordsBackquoted(args) + "\n");
     showUsage(root);
     return std::nullopt;
   }
@@ -139,11 +139,11 @@ void showHelp(Command& cmd) {
   std::string text;
   if (!desc.empty()) text = std::string(desc) + "\n\n";
   if (cmd.runnable() || !cmd.children.empty()) text += usageText(cmd);
-  base::out().write(text);
+  (void)base::out().write(text);
 }
 
 void showUsage(Command& cmd) {
-  base::err().write(usageText(cmd));
+  (void)base::err().write(usageText(cmd));
 }
 
 void addHelpCommand(Command& root) {
