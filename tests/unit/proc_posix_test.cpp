@@ -1,5 +1,4 @@
 #ifndef _WIN32
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -23,10 +22,12 @@
 #include "proc/runner.hpp"
 #include "proc/runner_posix.hpp"
 #include "proc/signals_posix.hpp"
+#include "stub_child.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using stub_child::messageOf;
 
 // A fresh directory, removed afterwards.
 class TempDir {
@@ -64,10 +65,6 @@ class PosixRunnerTest : public ::testing::Test {
   }
   base::MapEnvironment env_;
 };
-
-std::string messageOf(const base::Status& status) {
-  return status ? status->message() : "<success>";
-}
 
 TEST_F(PosixRunnerTest, LookupTakesFirstExecutableRegularFile) {
   TempDir notExec, isDir, found, later;
@@ -163,23 +160,12 @@ TEST_F(PosixRunnerTest, LookupFailures) {
   }
 }
 
-TEST_F(PosixRunnerTest, NotFoundStartsNothingInEitherMode) {
-  usePath("/nonexistent");
-  const std::string want = "exec: \"ssh\": executable file not found in $PATH";
-  EXPECT_EQ(messageOf(proc::systemRunner().runAttached("ssh", {"-V"})), want);
-  proc::Captured c = proc::systemRunner().runCaptured("ssh", {"-V"});
-  EXPECT_EQ(messageOf(c.status), want);
-  EXPECT_EQ(c.out, "");
-}
-
-TEST_F(PosixRunnerTest, AttachedRunStatuses) {
+// Exit codes are the contract's (runner_contract_test.cpp); a signal is POSIX's own.
+TEST_F(PosixRunnerTest, SignalsBecomeStatusTexts) {
   struct Case {
     std::string script, want;
   };
   const Case cases[] = {
-      {"exit 0", "<success>"},
-      {"exit 3", "exit status 3"},
-      {"exit 255", "exit status 255"},
       {"kill -KILL $$", "signal: killed"},
       {"kill -TERM $$", "signal: terminated"},
       {"kill -USR1 $$", "signal: user defined signal 1"},
@@ -193,51 +179,6 @@ TEST_F(PosixRunnerTest, AttachedRunStatuses) {
 TEST_F(PosixRunnerTest, SignalNamesOutsideTheTableAreNumbered) {
   EXPECT_EQ(proc::posix::signalName(SIGSEGV), "segmentation fault");
   EXPECT_EQ(proc::posix::signalName(SIGWINCH), "signal " + std::to_string(SIGWINCH));
-}
-
-// Points one of korro's own standard descriptors at a file while it lives.
-class Redirect {
- public:
-  Redirect(int fd, const fs::path& file, int flags) : fd_(fd), saved_(::dup(fd)) {
-    int target = ::open(file.c_str(), flags, 0600);
-    ::dup2(target, fd);
-    ::close(target);
-  }
-  ~Redirect() {
-    ::dup2(saved_, fd_);
-    ::close(saved_);
-  }
-
- private:
-  int fd_;
-  int saved_;
-};
-
-TEST_F(PosixRunnerTest, AttachedRunInheritsStandardStreams) {
-  TempDir dir;
-  fs::path input = dir.file("in", "given\n", kReadable);
-  fs::path output = dir.path() / "out";
-  base::Status status;
-  {
-    Redirect in(0, input, O_RDONLY);
-    Redirect out(1, output, O_WRONLY | O_CREAT | O_TRUNC);
-    status = proc::systemRunner().runAttached("sh", {"-c", "read line; echo \"got $line\""});
-  }
-  EXPECT_EQ(messageOf(status), "<success>");
-  std::ifstream in(output);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "got given");
-}
-
-// Even when korro's own input has data, a captured child reads nothing.
-TEST_F(PosixRunnerTest, CapturedRunReadsNullDevice) {
-  TempDir dir;
-  fs::path input = dir.file("in", "must not be read\n", kReadable);
-  Redirect in(0, input, O_RDONLY);
-  proc::Captured c = proc::systemRunner().runCaptured("sh", {"-c", "wc -c"});
-  EXPECT_EQ(messageOf(c.status), "<success>");
-  EXPECT_EQ(std::atoi(c.out.c_str()), 0) << c.out;
 }
 
 TEST_F(PosixRunnerTest, SpawnFailureNamesResolvedPath) {
@@ -257,14 +198,6 @@ TEST_F(PosixRunnerTest, SpawnFailureNamesResolvedPath) {
     EXPECT_EQ(messageOf(proc::systemRunner().runAttached(c.program, {})), want);
     EXPECT_EQ(messageOf(proc::systemRunner().runCaptured(c.program, {}).status), want);
   }
-}
-
-TEST_F(PosixRunnerTest, CapturedRunKeepsStdoutWhole) {
-  proc::Captured c = proc::systemRunner().runCaptured(
-      "sh", {"-c", "printf 'a\\0b\\n'; printf 'warn' >&2; printf '[%s]' \"$@\"", "-", "x y", ""});
-  EXPECT_EQ(messageOf(c.status), "<success>");
-  EXPECT_EQ(c.out, std::string("a\0b\n[x y][]", 11));
-  EXPECT_EQ(c.err, "warn");
 }
 
 #ifdef __linux__
@@ -377,27 +310,6 @@ TEST_F(PosixRunnerTest, TermAndHupReachTheChildAndEndKorro) {
   }
 }
 
-// A stream that closes first ends only its own reading: what the child writes
-// to the other one afterwards is still captured (git may close its standard
-// error before it prints the URL).
-TEST_F(PosixRunnerTest, CapturedRunReadsEachStreamToItsOwnEnd) {
-  struct Case {
-    const char* script;
-    const char* out;
-    const char* err;
-  };
-  const Case cases[] = {
-      {"exec 2>&-; sleep 0.2; printf url", "url", ""},
-      {"exec 1>&-; sleep 0.2; printf warning >&2", "", "warning"},
-  };
-  for (const Case& c : cases) {
-    proc::Captured run = proc::systemRunner().runCaptured("sh", {"-c", c.script});
-    EXPECT_EQ(messageOf(run.status), "<success>") << c.script;
-    EXPECT_EQ(run.out, c.out) << c.script;
-    EXPECT_EQ(run.err, c.err) << c.script;
-  }
-}
-
 // A wait the system refuses for good (here: the pid is no child of ours) ends
 // with an error at once instead of being retried.
 TEST_F(PosixRunnerTest, RefusedWaitIsAnErrorNotARetry) {
@@ -406,29 +318,6 @@ TEST_F(PosixRunnerTest, RefusedWaitIsAnErrorNotARetry) {
   base::Status status = proc::posix::waitChild(1, signals);
   ::alarm(0);
   EXPECT_EQ(messageOf(status), "wait: no child processes");
-}
-
-TEST_F(PosixRunnerTest, FailedCapturedRunStillYieldsStdout) {
-  proc::Captured c = proc::systemRunner().runCaptured("sh", {"-c", "echo partial; exit 7"});
-  EXPECT_EQ(messageOf(c.status), "exit status 7");
-  EXPECT_EQ(c.out, "partial\n");
-}
-
-// Both streams far beyond a pipe's buffer at the same time: a reader that
-// drains one stream before the other deadlocks here.
-TEST_F(PosixRunnerTest, CapturedRunDrainsBothStreamsAndTruncatesStderr) {
-  const char* script =
-      "{ head -c 40000 /dev/zero | tr '\\0' a;"
-      "  head -c 1048576 /dev/zero | tr '\\0' b;"
-      "  head -c 40000 /dev/zero | tr '\\0' c; } >&2 &"
-      "head -c 1048576 /dev/zero | tr '\\0' o; wait";
-  ::alarm(60);  // a deadlock ends the test binary instead of hanging the suite
-  proc::Captured c = proc::systemRunner().runCaptured("sh", {"-c", script});
-  ::alarm(0);
-  EXPECT_EQ(messageOf(c.status), "<success>");
-  EXPECT_EQ(c.out, std::string(1048576, 'o'));
-  // The first and the last 32 KiB of standard error are kept.
-  EXPECT_EQ(c.err, std::string(32768, 'a') + std::string(32768, 'c'));
 }
 
 TEST(HeadTailBufferTest, KeepsHeadAndTailAcrossChunkSizes) {

@@ -1,11 +1,6 @@
 // The splitter that reads Windows command lines back: known lines everywhere,
 // and under Windows (or wine) random lines against the system's own parser, so
 // that the fuzzer's round trip is checked against the real rules.
-#ifdef _WIN32
-#include <windows.h>
-// windows.h first: shellapi.h relies on its types.
-#include <shellapi.h>
-#endif
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,9 +8,7 @@
 #include <vector>
 
 #include "proc/win_cmdline.hpp"
-#ifdef _WIN32
-#include "base/wide.hpp"
-#endif
+#include "win_system_split.hpp"
 
 namespace {
 
@@ -57,15 +50,6 @@ TEST(SplitCommandLineTest, ReadsBackWhatCommandLineWrites) {
 }
 
 #ifdef _WIN32
-Args systemSplit(const std::string& line) {
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(base::toWide(line).c_str(), &argc);
-  Args args;
-  for (int i = 0; i < argc; ++i) args.push_back(base::toUtf8(argv[i]));
-  LocalFree(argv);
-  return args;
-}
-
 // Lines of the characters the rules care about, in any order: not only lines
 // that commandLine would write.
 TEST(SplitCommandLineTest, AgreesWithTheSystemParser) {
@@ -76,7 +60,7 @@ TEST(SplitCommandLineTest, AgreesWithTheSystemParser) {
     std::string line = "p";
     for (unsigned n = rng() % 14; n > 0; --n) line += kPieces[rng() % std::size(kPieces)];
     if (rng() % 4 == 0) line.insert(0, "\"");
-    if (splitCommandLine(line) != systemSplit(line)) {
+    if (splitCommandLine(line) != win_system::split(line)) {
       ++mismatches;
       ADD_FAILURE() << "split differently: [" << line << "]";
     }
