@@ -18,4 +18,4 @@ if ! grep -q 'posix_spawn' < <(nm "$build/korro"); then
 fi
 
 ctest --preset posix-spawn -R \
-  '^(PosixRunnerTest\..*|e2e\.(ssh_args|detection|signals|hostile_children|hostile_streams|real_ssh|local_service))$'
+  '^((RunnerContract|PosixRunnerTest)\..*|e2e\.(ssh_args|detection|signals|hostile_children|hostile_streams|real_ssh|local_service))$'
