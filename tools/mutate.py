@@ -12,8 +12,12 @@ per-test time limit, stopping at the first failure: the unit tests and corpus
 replays first, then the end-to-end tests. A mutant is caught when a
 test fails, survives when all pass, and does not count when it does not
 compile, or when the build's object files come out the same (the line is not
-compiled here, such as another system's branch). Every survivor is printed
-with its place and change, then the score.
+compiled here, such as another system's branch). A mutant that stops a test
+only by its time limit is counted apart, as timed out, and not in the score: on
+a busy machine a slow test would look like a caught mutant. Before any mutant,
+the unmodified suite runs once and must pass, so that every failure after it is
+the mutant's. Every survivor is printed with its place and change, then the
+score.
 
 src/ is never left changed: the original text is restored after each mutant,
 on Ctrl-C and on SIGTERM, and a journal beside the build directory lets the
@@ -194,6 +198,27 @@ def run(cmd, timeout):
         return None
 
 
+# How ctest marks a test that it stopped at its time limit.
+CTEST_TIMEOUT = re.compile(r"\*\*\*Timeout\b")
+
+
+def run_suite(args):
+    """Runs the tests, quick ones first, and tells how they ended: "passed",
+    "failed", or "timed out" when the first test to fail ran out of time (or
+    the whole run did)."""
+    ctest = ["ctest", "--test-dir", str(args.build), "--stop-on-failure", "--timeout",
+             str(args.timeout), "-j", str(args.jobs)] + args.ctest
+    for phase in (["-E", "^e2e[.]"], ["-R", "^e2e[.]"]):
+        try:
+            done = subprocess.run(ctest + phase, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  text=True, errors="replace", timeout=args.suite_timeout)
+        except subprocess.TimeoutExpired:
+            return "timed out"
+        if done.returncode != 0:
+            return "timed out" if CTEST_TIMEOUT.search(done.stdout) else "failed"
+    return "passed"
+
+
 def try_mutant(site, args, journal):
     path, n, col, old, new = site
     original = path.read_text(encoding="utf-8")
@@ -210,12 +235,8 @@ def try_mutant(site, args, journal):
             return "no effect", line
         # The quick tests first: most mutants end there, long before the
         # end-to-end tests would have been scheduled.
-        ctest = ["ctest", "--test-dir", str(args.build), "--stop-on-failure", "--timeout",
-                 str(args.timeout), "-j", str(args.jobs)] + args.ctest
-        for phase in (["-E", "^e2e[.]"], ["-R", "^e2e[.]"]):
-            if run(ctest + phase, args.suite_timeout) != 0:
-                return "caught", line
-        return "survived", line
+        ended = run_suite(args)
+        return {"passed": "survived", "failed": "caught"}.get(ended, ended), line
     finally:
         path.write_text(original, encoding="utf-8")
         journal.release()
@@ -246,10 +267,15 @@ def main():
     if run(["cmake", "--build", str(args.build)], args.build_timeout) != 0:
         sys.exit(f"{args.build} does not build as it is")
     args.original_objects = objects(args.build)
+    started = time.monotonic()
+    baseline = run_suite(args)
+    print(f"unmodified suite: {baseline} ({(time.monotonic() - started) / 60:.1f} min)", flush=True)
+    if baseline != "passed":
+        sys.exit("the tests must pass without a mutant first: no score on this machine")
     sites = [s for f in compiled_files(args.build) for s in sites_in(f)]
     chosen = random.Random(args.seed).sample(sites, min(args.count, len(sites)))
     print(f"{len(sites)} possible mutants; trying {len(chosen)} with seed {args.seed}")
-    counts = {"caught": 0, "survived": 0, "not compiled": 0, "no effect": 0}
+    counts = {"caught": 0, "survived": 0, "timed out": 0, "not compiled": 0, "no effect": 0}
     survivors = []
     started = time.monotonic()
     try:
@@ -274,6 +300,7 @@ def main():
         print("  " + s)
     score = 100.0 * counts["caught"] / counted if counted else 0.0
     print(f"\ncaught {counts['caught']} of {counted} ({score:.1f} %); "
+          f"{counts['timed out']} only ran a test out of time (not in the score); "
           f"{counts['not compiled']} did not compile; {counts['no effect']} changed no object file; "
           f"{(time.monotonic() - started) / 60:.1f} min")
     return 0

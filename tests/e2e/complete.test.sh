@@ -258,7 +258,7 @@ if is_windows; then
   skip_case "no FIFOs"
 else
   mkfifo "$CASE_DIR/debug.fifo"
-  BASH_COMP_DEBUG_FILE=$CASE_DIR/debug.fifo RUN_TIMEOUT=20 run __complete deploy ''
+  BASH_COMP_DEBUG_FILE=$CASE_DIR/debug.fifo RUN_TIMEOUT=$(scaled 20) run __complete deploy ''
   fails_with 'unable to find a command for arguments: [deploy]'
 fi
 
@@ -269,7 +269,7 @@ else
   mkfifo "$CASE_DIR/debug.fifo"
   # Opened for reading and writing, the FIFO has a reader from here on.
   exec {reader}<>"$CASE_DIR/debug.fifo"
-  BASH_COMP_DEBUG_FILE=$CASE_DIR/debug.fifo RUN_TIMEOUT=20 run __complete deploy ''
+  BASH_COMP_DEBUG_FILE=$CASE_DIR/debug.fifo RUN_TIMEOUT=$(scaled 20) run __complete deploy ''
   fails_with 'unable to find a command for arguments: [deploy]'
   IFS= read -r -t 20 line <&"$reader" || line="(nothing)"
   exec {reader}<&-

@@ -327,7 +327,7 @@ if [ "\$*" = "remote get-url korro" ]; then
 fi
 exit 1
 EOF
-  RUN_TIMEOUT=20 run build
+  RUN_TIMEOUT=$(scaled 20) run build
   expect_detected build acme/big
 fi
 
@@ -340,7 +340,7 @@ head -c 1048576 /dev/zero | tr '\0' o
 head -c 1048576 /dev/zero | tr '\0' e >&2
 exit 128
 EOF
-  RUN_TIMEOUT=20 run build
+  RUN_TIMEOUT=$(scaled 20) run build
   expect_failure_with_usage "$NOT_IN_REPO" "$BUILD_USAGE"
 fi
 

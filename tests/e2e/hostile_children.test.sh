@@ -7,10 +7,7 @@ source "$(dirname "$0")/hostile.sh"
 # appears in PIDFILE with SIGKILL.
 kill_when_started() {
   (
-    for _ in $(seq 500); do
-      [[ -s $1 ]] && exec kill -KILL "$(cat "$1")"
-      sleep 0.02
-    done
+    within 10 test -s "$1" && exec kill -KILL "$(cat "$1")"
   ) &
   KILLER=$!
 }

@@ -78,7 +78,7 @@ detection_runs() {
     if ((last > 0)); then printf 'remote\0get-url\0r%05d\0\n' $(seq "$last"); fi
   } >"$CASE_DIR/expected-git"
   local started=$SECONDS
-  GIT_LOG=$CASE_DIR/git.log REMOTES=$count FOUND=$found HOST=$HOST RUN_TIMEOUT=600 run build
+  GIT_LOG=$CASE_DIR/git.log REMOTES=$count FOUND=$found HOST=$HOST RUN_TIMEOUT=$(scaled 600) run build
   printf '  # %d git runs in %d s\n' "$(tr -cd '\n' <"$CASE_DIR/git.log" | wc -c)" $((SECONDS - started))
   if [[ $found == none ]]; then
     expect_failure_with_usage "$NO_REMOTE" "$BUILD_USAGE"

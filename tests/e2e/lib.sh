@@ -21,11 +21,14 @@ PLATFORM=${KORRO_PLATFORM:-posix}
 TAB=$'\t'
 NL=$'\n'
 
+# shellcheck source=SCRIPTDIR/limits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/limits.sh"
+
 # Tools resolved once, so that a case may give the binary any PATH it likes.
 TIMEOUT_BIN=$(command -v timeout)
 REAL_GIT=$(command -v git || true)
 ORIG_PATH=$PATH
-RUN_TIMEOUT=${RUN_TIMEOUT:-60}
+RUN_TIMEOUT=${RUN_TIMEOUT:-$(scaled 60)}
 
 E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/korro-e2e.XXXXXX")
 trap 'rm -rf "$E2E_ROOT"' EXIT

@@ -16,15 +16,8 @@ SERVICE_PID=
 trap '[[ -n $SERVICE_PID ]] && kill "$SERVICE_PID" 2>/dev/null && wait "$SERVICE_PID"; rm -rf "$STATE_ROOT" "$E2E_ROOT"' EXIT
 trap 'exit 1' INT TERM HUP
 
-# wait_for PATTERN FILE: until FILE has a line matching PATTERN (about 10 s).
-wait_for() {
-  local tries
-  for ((tries = 0; tries < 100; tries++)); do
-    grep -q -- "$1" "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# wait_for PATTERN FILE: until FILE has a line matching PATTERN.
+wait_for() { within 20 grep -q -- "$1" "$2"; }
 
 start_service() {
   SERVICE_LOG=$CASE_DIR/service.out

@@ -26,7 +26,7 @@ tab() {
 run_bash() {
   local path_dir=$1
   (cd "$FILES" && COLUMNS=80 PATH=$path_dir:$ORIG_PATH WORK=$WORK \
-    timeout -k 10 60 bash --norc --noprofile -c "source $(printf %q "$TESTS_DIR/shells/bash_driver.bash")$NL$PROGRAM") \
+    timeout -k 10 "$(scaled 60)" bash --norc --noprofile -c "source $(printf %q "$TESTS_DIR/shells/bash_driver.bash")$NL$PROGRAM") \
     > "$WORK/results"
   compare_results <"$WORK/results"
   PROGRAM=

@@ -87,10 +87,10 @@ while IFS= read -r -d "" line; do
 done'
 (
   cd "$FILES" || exit
-  timeout -k 10 120 bash --norc --noprofile "$WORK/run.bash" 3>"$WORK/run.out" >/dev/null 2>&1
+  timeout -k 10 "$(scaled 120)" bash --norc --noprofile "$WORK/run.bash" 3>"$WORK/run.out" >/dev/null 2>&1
   for line in "${LINES[@]}"; do
     [[ $line == *!* ]] && printf '%s\0' "$line"
-  done | timeout -k 10 120 bash --norc --noprofile -c "$history_program" bash "$WORK/expanded" \
+  done | timeout -k 10 "$(scaled 120)" bash --norc --noprofile -c "$history_program" bash "$WORK/expanded" \
     3>>"$WORK/run.out" >/dev/null 2>&1
 )
 declare -A RAN=()

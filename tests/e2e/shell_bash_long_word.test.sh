@@ -65,7 +65,7 @@ for form in "${FORMS[@]}"; do
 done
 
 : >"$REQUESTS"
-timings=$(cd "$FILES" && PATH=$STANDIN_BIN:$ORIG_PATH timeout -k 10 120 \
+timings=$(cd "$FILES" && PATH=$STANDIN_BIN:$ORIG_PATH timeout -k 10 "$(scaled 120)" \
   bash --norc --noprofile -c "$program" bash "$SCRIPT" "${FORMS[@]}")
 for form in "${FORMS[@]}"; do
   IFS='|' read -r name pairs _ <<<"$form"

@@ -199,7 +199,7 @@ FISH
 PAIRS=$(printf '\\a%.0s' $(seq 16000))
 BELLS=$(printf '\a%.0s' $(seq 16000))
 : >"$REQUESTS"
-mapfile -t TIMES < <(cd "$FILES" && PATH=$STANDIN_BIN:$ORIG_PATH timeout -k 10 60 \
+mapfile -t TIMES < <(cd "$FILES" && PATH=$STANDIN_BIN:$ORIG_PATH timeout -k 10 "$(scaled 60)" \
   fish --no-config "$WORK/long.fish" "$SCRIPT" "korro $PAIRS" "korro $PAIRS x")
 check "16,000 \\a pairs reach the program as one word, current and earlier" \
   "request <__complete> <$BELLS> active-help=0${NL}request <__complete> <$BELLS> <x> active-help=0" \
@@ -228,18 +228,15 @@ trap 'T kill-server 2>/dev/null; [[ -n ${KEEP_WORK-} ]] || rm -rf "$WORK"' EXIT
 T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$TMUX_HOME" TERM=xterm LC_ALL=C.UTF-8 \
   PATH="$REAL_BIN:$ORIG_PATH" STANDIN_LOG="$REQUESTS" fish -i
 
+screen_is_bare_prompt() { [[ $(screen | grep -v '^ *$') == 'PROMPT> ' ]]; }
+
 # A clean screen with an empty prompt. Ctrl-C drops the whole line, however
 # many lines it spans.
 clean_prompt() {
-  local _
   T send-keys -t t C-c
   wait_for '^PROMPT> $' || return 1
   T send-keys -t t C-l
-  for _ in $(seq 250); do
-    [[ $(screen | grep -v '^ *$') == 'PROMPT> ' ]] && return 0
-    sleep 0.02
-  done
-  return 1
+  within 20 screen_is_bare_prompt
 }
 
 # typed NAME REGEX KEYS...: from a clean prompt, types KEYS (Tab and Enter as

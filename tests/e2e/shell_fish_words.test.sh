@@ -46,7 +46,7 @@ random_words "$SEED" "$COUNT" >"$WORDS"
 # An empty directory: a glob matches nothing there.
 mkdir "$WORK/empty"
 (cd "$WORK/empty" && PATH=$STANDIN_BIN:$ORIG_PATH STANDIN_LOG=$WORK/requests \
-  timeout -k 10 600 fish --no-config "$SHELLS_DIR/fish_words.fish" "$WORK/korro.fish" "$WORDS") \
+  timeout -k 10 "$(scaled 600)" fish --no-config "$SHELLS_DIR/fish_words.fish" "$WORK/korro.fish" "$WORDS") \
   >"$WORK/results" 2>"$WORK/stderr"
 
 declare -A known_seen=()

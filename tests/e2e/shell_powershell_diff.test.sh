@@ -84,7 +84,7 @@ for ((i = 0; i < ${#TYPED[@]}; i++)); do
   printf '%d\0%s\0' "$i" "${TYPED[i]}"
 done >"$CASES"
 
-(cd "$FILES" && STANDIN_LOG=$REQUESTS ARGV_OUT=$WORK/argv.out timeout -k 10 $((120 + COUNT / 5)) \
+(cd "$FILES" && STANDIN_LOG=$REQUESTS ARGV_OUT=$WORK/argv.out timeout -k 10 "$(scaled $((120 + COUNT / 5)))" \
   env PATH="$STANDIN_BIN:$ARGV_BIN:$ORIG_PATH" POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off \
   "$PWSH" -NoProfile -NonInteractive -File "$SHELLS_DIR/pwsh_diff_driver.ps1" "$SCRIPT" "$CASES") >"$WORK/results"
 status=$?

@@ -69,12 +69,12 @@ mkdir -p "$WORK/zdot"
 echo "$KORRO_FUNCTION" >"$WORK/zdot/.zshrc"
 (
   cd "$FILES" || exit
-  timeout -k 10 120 zsh -f "$WORK/run.zsh" 3>"$WORK/run.out" >/dev/null 2>&1
+  timeout -k 10 "$(scaled 120)" zsh -f "$WORK/run.zsh" 3>"$WORK/run.out" >/dev/null 2>&1
   for line in "${LINES[@]}"; do
     [[ $line == *!* ]] || continue
     id=${line#korro }
     id=${id%% *}
-    printf '%s\n' "$line" | ZDOTDIR=$WORK/zdot timeout -k 10 20 zsh -o no_global_rcs -i 3>"$WORK/one.out" >/dev/null 2>&1
+    printf '%s\n' "$line" | ZDOTDIR=$WORK/zdot timeout -k 10 "$(scaled 20)" zsh -o no_global_rcs -i 3>"$WORK/one.out" >/dev/null 2>&1
     if [[ -s $WORK/one.out ]]; then
       cat "$WORK/one.out"
     else
@@ -93,7 +93,11 @@ source $(printf %q "$SCRIPT")
 bindkey '^I' complete-word
 RC
 (cd "$FILES" && env PATH="$STANDIN_BIN:$ORIG_PATH" WORK="$WORK" STANDIN_LOG="$REQUESTS" STANDIN_ANSWER=':4' \
-  BASH_COMP_DEBUG_FILE="$DEBUG_LOG" timeout -k 10 $((60 + COUNT / 5)) zsh -f "$SHELLS_DIR/zsh_typist.zsh" "$WORK/zshrc" "$WORK/lines")
+  BASH_COMP_DEBUG_FILE="$DEBUG_LOG" timeout -k 10 "$(scaled $((60 + COUNT / 5)))" \
+  zsh -f "$SHELLS_DIR/zsh_typist.zsh" "$WORK/zshrc" "$WORK/lines" "$WORK/typed")
+# A typist stopped by its time limit leaves the rest of the lines untyped: that
+# is a failure of its own, not a run of lines korro was not asked for.
+check "zsh handled every line typed" "${#LINES[@]} lines" "$(<"$WORK/typed") lines"
 
 declare -A ASKED=() CALLED=()
 read_requests_and_calls "$REQUESTS" "$DEBUG_LOG"

@@ -50,7 +50,7 @@ zle -N _long
 bindkey '^Xl' _long
 RC
 # shellcheck disable=SC2016 # the program of the zsh under test
-(cd "$FILES" && env PATH="$STANDIN_BIN:$ORIG_PATH" WORK="$WORK" STANDIN_ANSWER=':1' timeout -k 10 120 zsh -f -c '
+(cd "$FILES" && env PATH="$STANDIN_BIN:$ORIG_PATH" WORK="$WORK" STANDIN_ANSWER=':1' timeout -k 10 "$(scaled 120)" zsh -f -c '
   zmodload zsh/zpty || exit 1
   zpty z env -i HOME="$HOME" TERM=xterm PATH="$PATH" LC_ALL=C.UTF-8 STANDIN_LOG="$STANDIN_LOG" \
     STANDIN_ANSWER="$STANDIN_ANSWER" zsh -f -i
@@ -62,7 +62,8 @@ RC
     zpty -w z "KORRO_FORM=${(q):-$pairs $name}; long $pairs ${(q)pair} ${(q)quote}"
     zpty -w -n z $'"'"'\C-xl'"'"'
     (( ++done ))
-    for i in {1..3000}; do
+    local -F deadline=$(( SECONDS + 60 * ${KORRO_TEST_TIME_SCALE:-1} ))
+    while (( SECONDS <= deadline )); do
       drain
       [[ -e $WORK/timings ]] && (( $(wc -l <$WORK/timings) >= done )) && break
       sleep 0.02

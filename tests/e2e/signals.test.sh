@@ -10,7 +10,6 @@ posix_only "POSIX signals"
 
 DEST=git@$HOST
 REAL_KORRO=$KORRO
-WAIT_STEPS=600 # tenths of a second: a generous limit, never a measurement
 
 # ignoring SIGNAL: points KORRO at a wrapper that starts korro with SIGNAL
 # ignored, as a parent process would leave it (the disposition survives exec).
@@ -36,22 +35,16 @@ start_korro() {
 
 # await_file FILE: waits until FILE is not empty.
 await_file() {
-  local _
-  for _ in $(seq "$WAIT_STEPS"); do
-    [[ -s $1 ]] && return 0
-    sleep 0.1
-  done
+  within 60 test -s "$1" && return 0
   fail "$1 never appeared"
   return 1
 }
 
+korro_ended() { ! kill -0 "$KORRO_PID" 2>/dev/null; }
+
 # await_korro: waits for korro to end and sets STATUS; one that never ends is killed.
 await_korro() {
-  local _
-  for _ in $(seq "$WAIT_STEPS"); do
-    kill -0 "$KORRO_PID" 2>/dev/null || break
-    sleep 0.1
-  done
+  within 60 korro_ended
   if kill -0 "$KORRO_PID" 2>/dev/null; then
     fail "korro did not end"
     kill -KILL "$KORRO_PID"

@@ -7,12 +7,11 @@ T() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 # The visible screen, trailing blanks kept.
 screen() { T capture-pane -N -p -t t; }
 
-# wait_for REGEX [SECONDS]: the screen shows REGEX within SECONDS (default 5).
-wait_for() {
-  local _
-  for _ in $(seq $((${2:-5} * 50))); do
-    screen | grep -Eq -- "$1" && return 0
-    sleep 0.02
-  done
-  return 1
-}
+# shellcheck source=SCRIPTDIR/limits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/limits.sh"
+
+screen_matches() { screen | grep -Eq -- "$1"; }
+
+# wait_for REGEX [SECONDS]: the screen shows REGEX within SECONDS (default 20,
+# scaled). A test waits for the answer to what it typed before it types more.
+wait_for() { within "${2:-20}" screen_matches "$1"; }

@@ -195,15 +195,8 @@ ssh_pids() {
   done
 }
 
-# wait_gone PID: waits until the process has ended (false after a minute).
-wait_gone() {
-  local i
-  for ((i = 0; i < 600; i++)); do
-    [[ -e /proc/$1 ]] || return 0
-    sleep 0.1
-  done
-  return 1
-}
+# wait_gone PID: waits until the process has ended (false after a minute, scaled).
+wait_gone() { within 60 test ! -e "/proc/$1"; }
 
 # The stand-in ssh sleeps 20 s and then records "slept"; korro is killed (the
 # Linux process of korro.exe, so it gets no chance to clean up) while it waits.
@@ -212,10 +205,7 @@ OUT=$CASE_DIR/stdout
 (cd "$RUN_DIR" && KORRO_CASE_MARK=$CASE_DIR STUB_SLEEP_MS=20000 exec "$KORRO" build acme/web) \
   </dev/null >"$OUT" 2>&1 &
 korro_pid=$!
-for ((i = 0; i < 600; i++)); do
-  [[ -s $RECORD_PATH ]] && break
-  sleep 0.1
-done
+within 60 test -s "$RECORD_PATH"
 pids=$(ssh_pids)
 if [[ ! -s $RECORD_PATH || -z $pids ]]; then
   fail "ssh did not start"

@@ -10,6 +10,8 @@ set -u
 : "${KORRO:?KORRO must name the korro binary}"
 
 SHELLS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=SCRIPTDIR/../e2e/limits.sh
+source "$SHELLS_DIR/../e2e/limits.sh"
 STANDIN_BIN=$SHELLS_DIR/standin
 TAB=$'\t'
 NL=$'\n'
@@ -145,7 +147,7 @@ add_canary_case() { add_case "nothing runs: $1" 'ran?' "$2" 'nothing ran'; }
 # run_cases COMMAND...: runs the driver COMMAND with the cases file as its last
 # argument, in the directory of file names, and checks what it printed.
 run_cases() {
-  (cd "$FILES" && timeout -k 10 120 "$@" "$CASES") >"$WORK/results"
+  (cd "$FILES" && timeout -k 10 "$(scaled 120)" "$@" "$CASES") >"$WORK/results"
   compare_results <"$WORK/results"
   : >"$CASES"
 }

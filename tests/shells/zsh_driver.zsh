@@ -17,10 +17,11 @@ zpty z env -i HOME="$HOME" TERM=xterm PATH="$PATH" LC_ALL=C.UTF-8 COLUMNS=200 LI
 # Output of the pty is not looked at; reading it keeps the pty from filling up.
 drain() { local x; while zpty -rt z x 2>/dev/null; do :; done; }
 
-# Waits until the probe has written N end markers.
+# Waits until the probe has written N end markers: 30 s, widened by the tests'
+# time scale, for a TAB that normally takes a tenth of a second.
 wait_done() {
-  local i
-  for i in {1..500}; do
+  local -F deadline=$(( SECONDS + 30 * ${KORRO_TEST_TIME_SCALE:-1} ))
+  while (( SECONDS <= deadline )); do
     (( $(grep -c '^@@END@@$' "$out") >= $1 )) && return 0
     drain
     sleep 0.02

@@ -1,37 +1,35 @@
 # Types lines into an interactive zsh through zsh/zpty, each followed by TAB and
-# a key that empties the buffer, and returns once zsh has handled them all.
+# a key that empties the buffer, and waits for zsh to have handled each line
+# before it types the next: a loaded zsh must never have keys queued ahead of it.
 #
-# Usage: zsh -f zsh_typist.zsh RC LINES
-#   RC     file the interactive `zsh -f -i` sources first (compinit, the script)
-#   LINES  the lines to type, each ended by a NUL byte
+# Usage: zsh -f zsh_typist.zsh RC LINES PROGRESS
+#   RC        file the interactive `zsh -f -i` sources first (compinit, the script)
+#   LINES     the lines to type, each ended by a NUL byte
+#   PROGRESS  gets the number of lines zsh has handled, after each one, so that
+#             a caller that had to stop the typist can say where zsh stood
 # STANDIN_LOG, STANDIN_ANSWER and BASH_COMP_DEBUG_FILE are passed on to zsh.
 zmodload zsh/zpty || exit 1
 
-local rc=$1 lines_file=$2 marks=$WORK/typist-marks
-: >"$marks"
+local rc=$1 lines_file=$2 progress=$3
+print 0 >|$progress
 zpty z env -i HOME="$HOME" TERM=xterm PATH="$PATH" LC_ALL=C.UTF-8 COLUMNS=200 LINES=50 \
   STANDIN_LOG="$STANDIN_LOG" STANDIN_ANSWER="$STANDIN_ANSWER" \
   BASH_COMP_DEBUG_FILE="$BASH_COMP_DEBUG_FILE" zsh -f -i
 
-# The pty's output is not looked at; reading it keeps zsh from blocking on it.
-drain() { local x; while zpty -rt z x 2>/dev/null; do :; done; }
-
-# ^Xm appends a line to $marks: once it shows, zsh has read all typed before.
-local -i sent=0
+# ^Xm makes zsh print "\1mark-N\2" (N counts the marks). Once it shows, zsh has
+# handled every key typed before it. Typed text cannot fake it: zsh echoes a
+# control character as ^A. Reading up to the mark also drains the terminal, so
+# zsh never blocks on its output. There is no time limit here: the caller runs
+# the typist under one.
+local -i marks=0
 mark() {
-  local i
+  local seen
   zpty -w -n z $'\C-xm'
-  (( ++sent ))
-  for i in {1..3000}; do
-    drain
-    (( $(wc -l <"$marks") >= sent )) && return 0
-    sleep 0.02
-  done
-  print -u2 "zsh did not come back after mark $sent"
-  exit 1
+  (( ++marks ))
+  zpty -r z seen "*"$'\1'"mark-$marks"$'\2'
 }
 
-zpty -w z "source ${(q)rc}; _typist_mark() { print >>${(q)marks} }; zle -N _typist_mark; bindkey '^Xm' _typist_mark; bindkey '^U' kill-buffer"
+zpty -w z "source ${(q)rc}; _typist_mark() { print -rn -- \$'\\1'mark-\$(( ++_typist_marks ))\$'\\2' }; zle -N _typist_mark; bindkey '^Xm' _typist_mark; bindkey '^U' kill-buffer"
 mark
 
 # A tab or line feed in a line is typed after Ctrl-V, as itself.
@@ -42,9 +40,7 @@ for line in "${(@0)$(<$lines_file)}"; do
   keys=${line//$'\t'/$'\C-v\t'}
   keys=${keys//$'\n'/$'\C-v\n'}
   zpty -w -n z "$keys"$'\t\C-u'
-  drain
-  # Less than the terminal's input buffer goes ahead of zsh.
-  (( ++count % 20 )) || mark
+  mark
+  print $(( ++count )) >|$progress
 done
-mark
 zpty -d z

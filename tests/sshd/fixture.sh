@@ -18,6 +18,9 @@ LOOPBACK_SSHD=/usr/sbin/sshd
 LOOPBACK_SSH=/usr/bin/ssh
 LOOPBACK_HOST_ALIAS=korro-loopback-service
 
+# shellcheck source=SCRIPTDIR/../e2e/limits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/limits.sh"
+
 loopback_fail() {
   echo "loopback service: $*" >&2
   return 1
@@ -161,10 +164,11 @@ loopback_launch_sshd() {
 }
 
 # Waits until sshd listens on the port; fails when it died (a lost race for
-# the port, a bad config) or did not come up within about ten seconds.
+# the port, a bad config) or did not come up within about ten seconds (scaled).
 loopback_wait_listening() {
-  local port="$1" tries
-  for ((tries = 0; tries < 100; tries++)); do
+  local port="$1" deadline
+  deadline=$((SECONDS + $(scaled 10)))
+  while ((SECONDS <= deadline)); do
     kill -0 "$LOOPBACK_PID" 2>/dev/null || return 1
     loopback_port_in_use "$port" && return 0
     sleep 0.1
