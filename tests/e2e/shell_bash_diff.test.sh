@@ -97,6 +97,12 @@ declare -A RAN=()
 read_ran_words "$WORK/run.out"
 
 # --- what korro is asked: every line typed and completed in one session -----------
+# Ctrl-X m writes the count of marks to a FIFO: once a mark arrives, bash has
+# handled every key typed before it. The test holds the FIFO open for reading
+# and writing, so that neither side's open waits for the other.
+MARKS=$WORK/marks
+mkfifo "$MARKS"
+exec {marks_fd}<>"$MARKS"
 cat >"$WORK/bashrc" <<RC
 PS1='PROMPT> '
 source /usr/share/bash-completion/bash_completion
@@ -104,6 +110,8 @@ source $(printf %q "$SCRIPT")
 bind 'set completion-query-items 0'
 bind 'set page-completions off'
 bind 'set bell-style none'
+exec {_marks_fd}>$(printf %q "$MARKS")
+bind -x '"\C-xm": printf "%d\\n" \$((++_marks)) >&\$_marks_fd'
 RC
 TMUX_SOCKET=korro-bash-diff-$$
 # shellcheck source=SCRIPTDIR/tmux.sh
@@ -114,18 +122,16 @@ T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$HOME" TERM=xterm LC
   PATH="$STANDIN_BIN:$ORIG_PATH" STANDIN_LOG="$REQUESTS" STANDIN_ANSWER=':4' \
   BASH_COMP_DEBUG_FILE="$DEBUG_LOG" bash --noprofile --rcfile "$WORK/bashrc" -i
 wait_for '^PROMPT> $' || check "tmux: a prompt" "PROMPT> " "$(screen)"
-# Pasted in parts, each ending with a command whose output shows it is done: a
-# line, Ctrl-V before a tab or line feed in it, TAB, Ctrl-U.
-for ((first = 0; first < ${#LINES[@]}; first += 500)); do
-  for line in "${LINES[@]:first:500}"; do
-    line=${line//$TAB/$'\x16\t'}
-    printf '%s\t\x15' "${line//$NL/$'\x16\n'}"
-  done >"$WORK/keys"
-  printf 'echo part-%d\r' "$first" >>"$WORK/keys"
-  T load-buffer -b keys "$WORK/keys"
-  T paste-buffer -b keys -t t -r -d
-  wait_for "^part-$first\$" 120 || check "tmux: lines $first and on completed" "part-$first" "$(screen)"
+# Each line is pasted, with Ctrl-V before a tab or line feed in it, then TAB,
+# Ctrl-U and the mark; the next only once bash has written that mark.
+typed=0 mark_limit=$(scaled 30)
+for line in "${LINES[@]}"; do
+  line=${line//$TAB/$'\x16\t'}
+  printf '%s\t\x15\x18m' "${line//$NL/$'\x16\n'}" | T load-buffer -b keys - ';' paste-buffer -b keys -t t -r -d
+  read -r -t "$mark_limit" -u "$marks_fd" _ || break
+  ((++typed))
 done
+check "bash handled every line typed" "${#LINES[@]} lines" "$typed lines"
 
 declare -A ASKED=() CALLED=()
 read_requests_and_calls "$REQUESTS" "$DEBUG_LOG"
