@@ -30,12 +30,13 @@ loopback_service_start "$service_root" "$HOST" || exit 1
 # and the tmux server, with everything in it, ends with the test.
 
 # A fresh terminal with an interactive bash for each case, in the case's
-# directory; korro is typed with its full path.
+# directory; korro is typed with its full path. A terminal that never shows
+# its prompt fails the case.
 new_terminal() {
   T kill-server 2>/dev/null
   T new-session -d -s t -x 200 -y 50 -c "$RUN_DIR" env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 \
     PATH="$ORIG_PATH" PS1='PROMPT> ' bash --norc --noprofile -i
-  wait_for '^PROMPT> $'
+  step "bash starts in the terminal" '^PROMPT> $'
 }
 
 # type_line TEXT: types TEXT literally, then Enter.
@@ -52,11 +53,15 @@ step() {
   return 1
 }
 
-# The settings the terminal has now, written to FILE by the shell in it.
+# The settings the terminal has now, written to FILE by the shell in it. The
+# file itself shows the command ran: the bare prompt may still be on the screen
+# from before the keys arrived.
 save_settings() {
   rm -f "$1"
   type_line "stty -g >'$1'"
-  wait_for '^PROMPT> $' && [[ -s $1 ]]
+  within 20 test -s "$1" && return 0
+  fail "the shell did not save the terminal's settings; the screen:$NL$(screen | sed '/^$/d; s/^/    | /')"
+  return 1
 }
 
 expect_same_settings() {
