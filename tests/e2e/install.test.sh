@@ -76,13 +76,8 @@ source "$TESTS_DIR/e2e/tmux.sh"
 trap 'T kill-server 2>/dev/null; rm -rf "$E2E_ROOT"' EXIT
 
 # Starts SHELL_COMMAND in a fresh terminal whose PATH begins with the installed bin.
-# Each terminal gets a socket of its own: a server that was just told to stop may
-# still hold the old socket, and a new session there fails.
-TERMINALS=0
 start_terminal() {
-  T kill-server 2>/dev/null
-  TERMINALS=$((TERMINALS + 1))
-  TMUX_SOCKET=korro-install-$$-$TERMINALS
+  fresh_server
   T new-session -d -s t -x 200 -y 50 env -i HOME="$SESSION_HOME" TERM=xterm \
     PATH="$ROOT/bin:$ORIG_PATH" XDG_DATA_DIRS="$ROOT/share:/usr/share" "$@"
 }

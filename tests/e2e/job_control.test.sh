@@ -33,7 +33,7 @@ loopback_service_start "$service_root" "$HOST" || exit 1
 # directory; korro is typed with its full path. A terminal that never shows
 # its prompt fails the case.
 new_terminal() {
-  T kill-server 2>/dev/null
+  fresh_server
   T new-session -d -s t -x 200 -y 50 -c "$RUN_DIR" env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 \
     PATH="$ORIG_PATH" PS1='PROMPT> ' bash --norc --noprofile -i
   step "bash starts in the terminal" '^PROMPT> $'

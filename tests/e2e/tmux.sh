@@ -10,6 +10,16 @@ screen() { T capture-pane -N -p -t t; }
 # shellcheck source=SCRIPTDIR/limits.sh
 source "$(dirname "${BASH_SOURCE[0]}")/limits.sh"
 
+# fresh_server: ends the test's tmux server, if any, and points T at a socket
+# of its own for the next. A server told to exit can still accept a new client
+# on its old socket and then drop it.
+TMUX_SERVERS=0
+fresh_server() {
+  T kill-server 2>/dev/null
+  TMUX_SERVERS=$((TMUX_SERVERS + 1))
+  TMUX_SOCKET=${TMUX_SOCKET%-server*}-server$TMUX_SERVERS
+}
+
 screen_matches() { screen | grep -Eq -- "$1"; }
 
 # wait_for REGEX [SECONDS]: the screen shows REGEX within SECONDS (default 20,
