@@ -1,7 +1,7 @@
 // Child processes on Linux and macOS: lookup on PATH by korro itself, start
 // with vfork and execve on Linux and posix_spawn on macOS, wait with waitid and
 // waitpid. Signals sent to korro reach the child while it runs
-// (signals_posix.hpp), and a child that stops stops korro with it.
+// (signals_posix.hpp), and a child stopped by job control stops korro with it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -223,16 +223,23 @@ base::Status statusError(int status) {
   return base::Error("wait: unexpected status " + std::to_string(status));
 }
 
-// The child stopped (ssh's ~^Z, or any stop signal): korro stops by the same
-// signal, so that its shell sees the job stopped and takes the terminal back.
-// When korro is continued it continues the child, which a shell's `fg` has
-// already done for the whole group; a stop that someone else ended already is
-// no longer there to take.
-void followStop(pid_t pid, int sig) {
+// A job-control stop: one a shell's `fg` or `bg` ends.
+bool isJobControl(int sig) {
+  return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
+}
+
+// The child stopped; takes the report. A job-control stop (ssh's ~^Z, a child
+// that stops itself) stops korro by the same signal, so that its shell sees the
+// job stopped and takes the terminal back. When korro is continued it
+// continues the child, which `fg` has already done for the whole group. A
+// SIGSTOP is someone else's to end, with a SIGCONT to the child that a stopped
+// korro would never see: korro keeps waiting instead. A stop that was ended
+// already is no longer there to take.
+void followStop(pid_t pid) {
   siginfo_t taken = {};
   if (::waitid(P_PID, static_cast<id_t>(pid), &taken, WSTOPPED | WNOHANG) != 0) return;
-  if (taken.si_pid != pid) return;
-  ::raise(sig);
+  if (taken.si_pid != pid || !isJobControl(taken.si_status)) return;
+  ::raise(taken.si_status);
   ::kill(pid, SIGCONT);
 }
 
@@ -248,7 +255,7 @@ base::Status waitChild(pid_t pid, ForwardedSignals& signals) {
       break;  // the reaping wait below reports it
     }
     if (info.si_code != CLD_STOPPED) break;
-    followStop(pid, info.si_status);
+    followStop(pid);
   }
   signals.stop();
   int status = 0;

@@ -1,6 +1,8 @@
 #include "proc/signals_posix.hpp"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <iterator>
@@ -18,10 +20,12 @@ static_assert(std::size(kForwarded) == ForwardedSignals::kCount);
 // caught (0: none).
 volatile sig_atomic_t forwardPid = 0;
 volatile sig_atomic_t caughtSignal = 0;
+// Whether korro leads its session; set before the handler is installed.
+volatile sig_atomic_t leadsSession = 0;
 
-// A signal the kernel generated for korro's process group (Ctrl-C, Ctrl-\, a
-// hang-up) has reached the child too, which shares the group; passing it on
-// would deliver it twice. Only one another process sent to korro is passed on.
+// A signal another process sent to korro alone is passed on. One the kernel
+// generated for korro's process group (Ctrl-C, Ctrl-\) has reached the child
+// too, which shares the group; passing it on would deliver it twice.
 bool sentByProcess(const siginfo_t* info) {
 #ifdef __linux__
   return info->si_code <= 0;  // SI_USER, SI_QUEUE, SI_TKILL; the kernel's are positive
@@ -30,12 +34,31 @@ bool sentByProcess(const siginfo_t* info) {
 #endif
 }
 
+// A hang-up of the terminal goes to the session leader alone, and to the
+// foreground group only once the leader has exited: when korro leads the
+// session (a shell's -c exec'd it), the child has not received it.
+bool childLacks(int sig, const siginfo_t* info) {
+  return sentByProcess(info) || (sig == SIGHUP && leadsSession);
+}
+
 extern "C" void forwardSignal(int sig, siginfo_t* info, void*) {
   int savedErrno = errno;
   if (caughtSignal == 0) caughtSignal = sig;
   pid_t pid = forwardPid;
-  if (pid > 0 && sentByProcess(info)) ::kill(pid, sig);
+  if (pid > 0 && childLacks(sig, info)) ::kill(pid, sig);
   errno = savedErrno;
+}
+
+// Of the forwarded signals only SIGQUIT dumps core. ssh leaves no core file
+// when a Ctrl-\ ends it, and korro, which merely ends the same way, must not
+// leave one in the current directory, usually the user's repository. Only the
+// soft limit is lowered.
+void forgoCoreFile(int sig) {
+  if (sig != SIGQUIT) return;
+  struct rlimit limit = {};
+  if (::getrlimit(RLIMIT_CORE, &limit) != 0) return;
+  limit.rlim_cur = 0;
+  ::setrlimit(RLIMIT_CORE, &limit);
 }
 
 bool isIgnored(const struct sigaction& action) {
@@ -51,6 +74,7 @@ ForwardedSignals::ForwardedSignals() {
   pthread_sigmask(SIG_BLOCK, &forwarded_, &child_.mask);
   caughtSignal = 0;
   forwardPid = 0;
+  leadsSession = ::getsid(0) == ::getpid();
   struct sigaction action = {};
   action.sa_sigaction = forwardSignal;
   action.sa_flags = SA_SIGINFO;
@@ -82,7 +106,10 @@ ForwardedSignals::~ForwardedSignals() {
   int sig = caughtSignal;
   caughtSignal = 0;
   // Pending while blocked; korro's own action for it takes effect with its mask.
-  if (sig != 0) ::raise(sig);
+  if (sig != 0) {
+    forgoCoreFile(sig);
+    ::raise(sig);
+  }
   pthread_sigmask(SIG_SETMASK, &child_.mask, nullptr);
 }
 

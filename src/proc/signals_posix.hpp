@@ -4,7 +4,9 @@
 // by the same signal, so that killing korro never leaves ssh or git running as
 // an orphan. One the terminal generated (Ctrl-C) already reached the child
 // through the process group: korro does not pass it on, but still ends by it
-// once the child is gone. Signals korro's parent ignores stay ignored, in korro
+// once the child is gone. A hang-up of the terminal is the exception when korro
+// leads the session: the kernel sends that to korro alone. Ending by SIGQUIT
+// leaves no core file. Signals korro's parent ignores stay ignored, in korro
 // and in the child. Also the names korro gives the signals that end a child.
 #include <signal.h>
 #include <sys/types.h>

@@ -3,7 +3,9 @@
 # ssh's escape ~ then Ctrl-Z stops the job and `fg` resumes the same remote
 # session (the real OpenSSH against the loopback sshd); a stand-in ssh that
 # stops itself the way ssh does is followed the same way; Ctrl-C reaches the
-# child once and ends both. The terminal's settings are the same afterwards.
+# child once and ends both, Ctrl-\ without a core file. The terminal's settings
+# are the same afterwards. A terminal that goes away while korro leads its
+# session ends korro and the real ssh.
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
 posix_only "POSIX job control"
@@ -135,7 +137,29 @@ fi
 # --- Ctrl-C and Ctrl-\: one delivery, both end -----------------------------------
 # The terminal sends the signal to the whole foreground group, ssh included;
 # korro must not pass on a second one. The stand-in counts what it gets,
-# allowing a moment for a second one, then ends as ssh does.
+# allowing a moment for a second one, then ends as ssh does. With core files
+# allowed, ending by SIGQUIT as ssh did leaves none in the current directory.
+
+# Why a core file in the current directory could not be seen here; empty when
+# the kernel's pattern is a plain name, so it would be written there.
+core_unseen=''
+core_pattern=$(cat /proc/sys/kernel/core_pattern 2>/dev/null) ||
+  core_unseen="/proc/sys/kernel/core_pattern is not readable"
+if [[ $core_pattern == '|'* || $core_pattern == */* ]]; then
+  core_unseen="core files go to '$core_pattern', not the current directory"
+elif [[ $(ulimit -H -c) == 0 ]]; then
+  core_unseen="the hard limit on core files is 0"
+fi
+
+expect_no_core() {
+  if [[ -n $core_unseen ]]; then
+    echo "  note [$CASE_NAME]: no check for a core file: $core_unseen" >&2
+    return
+  fi
+  local left=("$RUN_DIR"/*)
+  ((${#left[@]} == 0)) || fail "files left in the current directory: ${left[*]##*/}"
+}
+
 for row in "C-c INT 130" "C-\\ QUIT 131"; do
   read -r key sig want <<<"$row"
   begin_case "$key reaches the child once and ends korro by SIG$sig"
@@ -149,7 +173,7 @@ kill \$! 2>/dev/null
 exit 255
 EOF
   if new_terminal && save_settings "$CASE_DIR/before"; then
-    type_line "PATH=$STUB_BIN:\$PATH $KORRO build acme/web"
+    type_line "ulimit -c hard && PATH=$STUB_BIN:\$PATH $KORRO build acme/web"
     if step "the stand-in starts" '^stand-in waiting'; then
       T send-keys -t t "$key"
       type_line 'echo "status=$?"'
@@ -158,9 +182,90 @@ EOF
         expect_same_settings
       received=$(wc -l 2>/dev/null <"$CASE_DIR/signals")
       ((received == 1)) || fail "the child got SIG$sig $received times"
+      expect_no_core
     fi
   fi
 done
+
+# --- the terminal goes away while korro leads the session -------------------------
+# A shell's -c that execs korro makes it the session leader: the hang-up then
+# reaches korro alone, and ssh only through korro. korro itself is the command
+# of a tmux window that is killed, and of a pty whose master is closed.
+
+# ended PID: no process PID runs (a zombie has ended).
+ended() { ! [[ $(ps -o stat= -p "$1") == [^Z]* ]]; }
+
+all_ended() {
+  local pid
+  for pid in "$@"; do ended "$pid" || return 1; done
+}
+
+# expect_ended PID...: these processes all end within seconds; those that do
+# not are named, then killed.
+expect_ended() {
+  within 10 all_ended "$@" && return 0
+  local pid
+  for pid in "$@"; do
+    ended "$pid" || fail "process $pid ($(ps -o args= -p "$pid")) still runs after the hang-up"
+  done
+  for pid in "$@"; do ended "$pid" || kill -KILL "$pid"; done
+}
+
+# The window's command, run without a shell: korro with the real ssh first on PATH.
+KORRO_SESSION=(env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 PATH="$LOOPBACK_BIN:$ORIG_PATH"
+  "$KORRO" shell interactive/0)
+
+begin_case "a killed tmux window whose command is korro ends korro and the real ssh"
+if new_terminal; then
+  T new-window -t t -n kw -c "$RUN_DIR" "${KORRO_SESSION[@]}"
+  if step "the remote session starts" '^remote ready' 20; then
+    korro_pid=$(T display-message -p -t t:kw '#{pane_pid}')
+    ssh_pid=$(pgrep -P "$korro_pid")
+    T kill-window -t t:kw
+    expect_ended "$korro_pid" "$ssh_pid"
+  fi
+fi
+
+# pty.fork makes the child a session leader on a new pty; the driver prints its
+# pid, then "ready" once the remote session is there, and closes the master
+# when told to.
+cat >"$E2E_ROOT/pty_leader.py" <<'EOF'
+import os, pty, sys
+
+pid, master = pty.fork()
+if pid == 0:
+    os.execvp(sys.argv[1], sys.argv[1:])
+print(pid, flush=True)
+seen = b""
+while b"remote ready" not in seen:
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+print("ready" if b"remote ready" in seen else "ended", flush=True)
+sys.stdin.readline()
+os.close(master)
+EOF
+
+begin_case "a closed pty whose session korro leads ends korro and the real ssh"
+coproc LEADER { cd "$RUN_DIR" && exec python3 "$E2E_ROOT/pty_leader.py" "${KORRO_SESSION[@]}"; }
+# shellcheck disable=SC2153 # coproc sets LEADER_PID, and unsets it once the driver ends
+leader_pid=$LEADER_PID
+korro_pid='' state=''
+read -r -t "$(scaled 10)" -u "${LEADER[0]}" korro_pid
+read -r -t "$(scaled 20)" -u "${LEADER[0]}" state
+if [[ $state == ready ]]; then
+  ssh_pid=$(pgrep -P "$korro_pid")
+  echo close >&"${LEADER[1]}"
+  expect_ended "$korro_pid" "$ssh_pid"
+else
+  fail "the remote session did not start (driver: ${state:-nothing})"
+  [[ -n $korro_pid ]] && kill -KILL "$korro_pid"
+fi
+wait "$leader_pid"
 
 # The sender decides, not the signal: the same Ctrl-C, with the child moved to
 # a session of its own so that only korro receives it, is still not passed on

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Signals from outside while korro runs a child: a parent that ignores SIGCHLD,
 # each signal a supervisor may send (a real kill of korro's pid alone, korro in
-# a session of its own) while ssh or git runs, and a parent that ignores SIGHUP,
-# as nohup leaves it. What the terminal sends is in job_control.test.sh.
+# a session of its own) while ssh or git runs, a stop and continue sent from
+# outside, and a parent that ignores SIGHUP, as nohup leaves it. What the
+# terminal sends is in job_control.test.sh.
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -39,6 +40,8 @@ await_file() {
   fail "$1 never appeared"
   return 1
 }
+
+is_stopped() { [[ $(ps -o stat= -p "$1") == T* ]]; }
 
 korro_ended() { ! kill -0 "$KORRO_PID" 2>/dev/null; }
 
@@ -110,6 +113,45 @@ for row in "${KILL_TABLE[@]}"; do
   expect_stderr ''
   [[ -e $CASE_DIR/$child.pid ]] && expect_gone "$CASE_DIR/$child.pid"
   [[ $child == ssh ]] || expect_no_ssh
+done
+
+# A stop someone else makes and ends with SIGCONT: to ssh alone, or to korro
+# and ssh in pid order, as suspend/resume tools send them. korro must not stop
+# itself after ssh: stopped, it would never see ssh continued. After each signal
+# korro gets a moment in which such a stop would show. Then the child ends (its
+# sleeper is killed), and korro with it.
+for row in "ssh" "korro ssh"; do
+  begin_case "kill -STOP, then -CONT, to $row: korro is not left stopped"
+  install_script ssh <<EOF
+sleep 600 &
+echo \$! >'$CASE_DIR/sleeper'
+echo \$\$ >'$CASE_DIR/ssh.tmp' && mv '$CASE_DIR/ssh.tmp' '$CASE_DIR/ssh.pid'
+wait
+EOF
+  start_korro build acme/web
+  if await_file "$CASE_DIR/ssh.pid"; then
+    ssh_pid=$(cat "$CASE_DIR/ssh.pid")
+    pids=()
+    for name in $row; do
+      if [[ $name == korro ]]; then pids+=("$KORRO_PID"); else pids+=("$ssh_pid"); fi
+    done
+    kill -STOP "${pids[@]}"
+    within 10 is_stopped "$ssh_pid" || fail "ssh did not stop"
+    for pid in "${pids[@]}"; do
+      within 1 is_stopped "$KORRO_PID"
+      kill -CONT "$pid"
+    done
+    within 1 is_stopped "$KORRO_PID"
+    if is_stopped "$KORRO_PID"; then
+      fail "korro is left stopped"
+      kill -CONT "$KORRO_PID"
+    fi
+    kill "$(cat "$CASE_DIR/sleeper")"
+    within 10 korro_ended || fail "korro did not end within seconds of the child"
+  fi
+  await_korro
+  expect_status 0
+  [[ -e $CASE_DIR/ssh.pid ]] && expect_gone "$CASE_DIR/ssh.pid"
 done
 
 # Under nohup a hang-up must reach neither korro nor ssh, and a script's `&`
