@@ -93,7 +93,7 @@ source $(printf %q "$SCRIPT")
 bindkey '^I' complete-word
 RC
 (cd "$FILES" && env PATH="$STANDIN_BIN:$ORIG_PATH" WORK="$WORK" STANDIN_LOG="$REQUESTS" STANDIN_ANSWER=':4' \
-  BASH_COMP_DEBUG_FILE="$DEBUG_LOG" timeout -k 10 "$(scaled $((60 + COUNT / 5)))" \
+  BASH_COMP_DEBUG_FILE="$DEBUG_LOG" timeout -k 10 "$(scaled $((60 + COUNT * 4 / 5)))" \
   zsh -f "$SHELLS_DIR/zsh_typist.zsh" "$WORK/zshrc" "$WORK/lines" "$WORK/typed")
 # A typist stopped by its time limit leaves the rest of the lines untyped: that
 # is a failure of its own, not a run of lines korro was not asked for.

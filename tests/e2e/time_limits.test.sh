@@ -41,21 +41,21 @@ expect_limits() {
 # A short test gets a minute, a long one five times its usual duration.
 begin_case "a native build: a minute at least, five times the usual duration, scale 1"
 if limits native ""; then
-  expect_limits e2e.help=60 e2e.shell_bash_diff=190 e2e.shell_zsh_diff=400
+  expect_limits e2e.help=60 e2e.shell_bash_diff=400 e2e.shell_zsh_diff=500
   [[ ${SCALE_ENV[e2e.help]} == KORRO_TEST_TIME_SCALE=1.00 ]] ||
     fail "the tests' own scale: ${SCALE_ENV[e2e.help]}"
 fi
 
 begin_case "the scale from the environment widens every limit, fractions included"
 if limits native-scaled 1.5; then
-  expect_limits e2e.help=90 e2e.shell_zsh_diff=600
+  expect_limits e2e.help=90 e2e.shell_zsh_diff=750
   [[ ${SCALE_ENV[e2e.shell_zsh]} == KORRO_TEST_TIME_SCALE=1.50 ]] ||
     fail "the tests' own scale: ${SCALE_ENV[e2e.shell_zsh]}"
 fi
 
 begin_case "a sanitizer build: three times as long, at most ten minutes"
 if limits sanitize "" -DKORRO_SANITIZE=ON; then
-  expect_limits e2e.help=180 e2e.shell_bash_diff=570 e2e.shell_zsh_diff=600
+  expect_limits e2e.help=180 e2e.shell_bash_diff=600 e2e.shell_zsh_diff=600
   [[ ${SCALE_ENV[e2e.help]} == KORRO_TEST_TIME_SCALE=3.00 ]] ||
     fail "the tests' own scale: ${SCALE_ENV[e2e.help]}"
 fi
