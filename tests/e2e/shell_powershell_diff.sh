@@ -1,5 +1,8 @@
 # PowerShell completion, differential: random words (tests/shells/random_words.bash)
-# and a few fixed ones, each quoted in PowerShell's two styles. What PowerShell
+# and a few fixed ones, quoted in one of PowerShell's two styles (DIFF_STYLE
+# single or double; each style is a test of its own, so that each fits its
+# time limit on a busy machine, where starting processes from PowerShell is
+# slow). What PowerShell
 # itself passes to a native program for the typed word must be the word
 # korro's request carries on TAB, as an earlier word and as the current word.
 # Unquoted words are not part of this: there korro deliberately gets "$VAR",
@@ -7,8 +10,8 @@
 #
 # A longer run with a random seed (the seed is printed; DIFF_SEED=N repeats it),
 # from the top of the checkout:
-#   KORRO=$PWD/build-pwsh/korro TESTS_DIR=$PWD/tests DIFF_SEED=random DIFF_COUNT=20000 \
-#     bash tests/e2e/shell_powershell_diff.test.sh
+#   KORRO=$PWD/build-linux/korro TESTS_DIR=$PWD/tests DIFF_SEED=random DIFF_COUNT=20000 \
+#     DIFF_STYLE=single bash tests/e2e/shell_powershell_diff.sh
 PWSH=$(command -v pwsh || printf '%s' "$HOME/.dotnet/tools/pwsh")
 source "$TESTS_DIR/shells/lib.sh"
 source "$SHELLS_DIR/random_words.bash"
@@ -17,10 +20,17 @@ source "$SHELLS_DIR/random_words.bash"
   exit 1
 }
 
+case ${DIFF_STYLE-} in
+single | double) ;;
+*)
+  echo "not ok - DIFF_STYLE must be single or double, not '${DIFF_STYLE-}'"
+  exit 1
+  ;;
+esac
 SEED=${DIFF_SEED:-7151}
 [[ $SEED == random ]] && SEED=$((SRANDOM % 32768))
 COUNT=${DIFF_COUNT:-1500}
-echo "# seed $SEED, $COUNT random words"
+echo "# seed $SEED, $COUNT random words, $DIFF_STYLE quotes"
 
 generate_scripts powershell ps1
 
@@ -75,9 +85,7 @@ done < <(random_words "$SEED" "$COUNT")
 
 TYPED=()
 for word in "${WORDS[@]}"; do
-  ps_single "$word"
-  TYPED+=("$REPLY")
-  ps_double "$word"
+  "ps_$DIFF_STYLE" "$word"
   TYPED+=("$REPLY")
 done
 for ((i = 0; i < ${#TYPED[@]}; i++)); do
@@ -108,6 +116,9 @@ korro \"--%\" x: PowerShell passes <x>, korro gets <--%> <x>
 korro \"--%\": PowerShell passes <>, korro gets <--%>
 korro '--%' x: PowerShell passes <x>, korro gets <--%> <x>
 korro '--%': PowerShell passes <>, korro gets <--%>"
+QUOTE=\'
+[[ $DIFF_STYLE == double ]] && QUOTE=\"
+KNOWN=$(grep -F "korro $QUOTE" <<<"$KNOWN")
 
 differences=()
 summary=

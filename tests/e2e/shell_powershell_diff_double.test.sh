@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# PowerShell completion, differential, for words typed in double quotes: see
+# shell_powershell_diff.sh.
+export DIFF_STYLE=double
+# shellcheck source=SCRIPTDIR/shell_powershell_diff.sh
+source "$(dirname "$0")/shell_powershell_diff.sh"
