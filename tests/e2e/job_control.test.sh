@@ -217,7 +217,9 @@ KORRO_SESSION=(env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 PATH="$LOOPBACK_BIN
 
 begin_case "a killed tmux window whose command is korro ends korro and the real ssh"
 if new_terminal; then
-  T new-window -t t -n kw -c "$RUN_DIR" "${KORRO_SESSION[@]}"
+  # "t:" names the session, so the window takes its next free index; a bare
+  # "t" may resolve to the session's current window, and that index is taken.
+  T new-window -t t: -n kw -c "$RUN_DIR" "${KORRO_SESSION[@]}"
   if step "the remote session starts" '^remote ready' 20; then
     korro_pid=$(T display-message -p -t t:kw '#{pane_pid}')
     ssh_pid=$(pgrep -P "$korro_pid")
