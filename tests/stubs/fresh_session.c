@@ -6,7 +6,7 @@
  * same across exec. --job: a process group of its own in the caller's
  * session instead, as a shell starts a job: only there does a stop by default
  * action take effect (the kernel discards one in an orphaned group, as a new
- * session's is). --cores: core files as the caller allows them. */
+ * session's is). --cores: core files up to the caller's hard limit. */
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -36,8 +36,10 @@ int main(int argc, char** argv) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, NULL);
-  struct rlimit noCore = {0, 0};
-  if (!cores) setrlimit(RLIMIT_CORE, &noCore);
+  struct rlimit core = {0, 0};
+  if (cores) getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = core.rlim_max;
+  setrlimit(RLIMIT_CORE, &core);
   execv(argv[first], argv + first);
   perror("fresh_session: exec");
   return 127;
