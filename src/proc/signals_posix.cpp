@@ -6,8 +6,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -17,19 +19,18 @@ namespace {
 // Whatever a supervisor or script may send to end korro: every signal whose
 // default action ends a process, and the real-time ones, but KILL and the
 // faults (SEGV, BUS, FPE, ILL, TRAP, SYS), which korro's own code would raise.
-constexpr int kEnding[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+constexpr int kEnding[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2, SIGPIPE,
+                           SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 #ifdef __linux__
-    // Elsewhere SIGIO is ignored by default, and the others do not exist.
-    SIGSTKFLT, SIGIO,   SIGPWR,
+// Elsewhere SIGIO is ignored by default, and the others do not exist.
+constexpr int kEndingOnLinux[] = {SIGSTKFLT, SIGIO, SIGPWR};
 #endif
-};
 
 bool isEnding(int sig) {
-  for (int ending : kEnding) {
-    if (ending == sig) return true;
-  }
+  if (std::ranges::find(kEnding, sig) != std::end(kEnding)) return true;
+#ifdef __linux__
+  if (std::ranges::find(kEndingOnLinux, sig) != std::end(kEndingOnLinux)) return true;
+#endif
 #ifdef SIGRTMIN
   return sig >= SIGRTMIN && sig <= SIGRTMAX;
 #else

@@ -7,8 +7,6 @@
 # terminal sends is in job_control.test.sh.
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
-# shellcheck source=SCRIPTDIR/texts.sh
-source "$(dirname "$0")/texts.sh"
 
 posix_only "POSIX signals"
 
@@ -232,10 +230,11 @@ done
 # stops too | the command line (git runs without a project, ssh with one). A
 # SIGTSTP sent to korro stops ssh, then korro, and a SIGCONT to korro continues
 # both. A git that stops itself while korro reads its output is followed, as
-# ssh is, when the stop is job control; SIGSTOP is whoever sent it's to end.
+# ssh is, when the stop is job control; a SIGSTOP is left to whoever sent it.
 STOP_TABLE=(
   "korro TSTP follows build acme/web"
   "git TSTP follows build"
+  "git TTIN follows build"
   "git TTOU follows rebuild"
   "git STOP stays build"
 )
@@ -244,7 +243,9 @@ for row in "${STOP_TABLE[@]}"; do
   read -r -a words <<<"$words"
   child=ssh
   ((${#words[@]} == 1)) && child=git
-  begin_case "SIG$sig to $who while $child runs: korro $follows, and ends with $child"
+  what="git stops itself by SIG$sig during detection"
+  [[ $who == korro ]] && what="kill -$sig korro while ssh runs"
+  begin_case "$what: korro $follows, and ends with $child"
   if [[ $child == git ]]; then
     install_script git <<EOF
 echo \$\$ >'$CASE_DIR/git.tmp' && mv '$CASE_DIR/git.tmp' '$CASE_DIR/git.pid'
@@ -313,7 +314,7 @@ for row in "${END_TABLE[@]}"; do
     [[ $where == pid1 ]] && target=$(pgrep -P "$KORRO_PID")
     for sig in "${signals[@]}"; do
       kill "-$sig" "$target"
-      [[ $sig == "${signals[-1]}" ]] || within 10 grep -qx "$sig" "$CASE_DIR/caught" ||
+      [[ $sig == "${signals[-1]}" ]] || within 10 grep -qsx "$sig" "$CASE_DIR/caught" ||
         fail "ssh did not catch SIG$sig"
     done
   fi
