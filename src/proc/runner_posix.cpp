@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -239,7 +240,7 @@ void followStop(pid_t pid) {
   siginfo_t taken = {};
   if (::waitid(P_PID, static_cast<id_t>(pid), &taken, WSTOPPED | WNOHANG) != 0) return;
   if (taken.si_pid != pid || !isJobControl(taken.si_status)) return;
-  ::raise(taken.si_status);
+  posix::stopSelf(taken.si_status);
   ::kill(pid, SIGCONT);
 }
 
@@ -262,6 +263,7 @@ base::Status waitChild(pid_t pid, ForwardedSignals& signals) {
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return base::Error("wait: " + errnoText(errno));
   }
+  if (WIFSIGNALED(status)) signals.childKilledBy(WTERMSIG(status));
   return statusError(status);
 }
 
@@ -269,30 +271,42 @@ base::Status waitChild(pid_t pid, ForwardedSignals& signals) {
 
 namespace {
 
-// Reads both pipes until both reach EOF; one poll loop, so a child filling
-// either pipe never blocks on the other.
-base::Status drain(Fd& outFd, Fd& errFd, std::string& out, HeadTailBuffer& err) {
-  pollfd fds[2] = {{outFd.get(), POLLIN, 0}, {errFd.get(), POLLIN, 0}};
+// One read from a pipe that poll found ready, appended to `sink`; at EOF or
+// on a failure the pipe leaves the poll. False on a failure.
+template <typename Sink>
+bool readReady(pollfd& pipe, Sink& sink) {
   char buf[65536];
+  ssize_t n = ::read(pipe.fd, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) {
+    pipe.fd = -1;
+    return n == 0;
+  }
+  sink.append(std::string_view(buf, static_cast<size_t>(n)));
+  return true;
+}
+
+// Reads both pipes until both reach EOF; one poll loop, so a child filling
+// either pipe never blocks on the other. A child that stops meanwhile is
+// followed at once: stopped by job control it would keep its pipes open, and
+// nobody would get the terminal back.
+base::Status drain(pid_t pid, Fd& outFd, Fd& errFd, std::string& out, HeadTailBuffer& err) {
+  posix::ChildEvents events;
+  followStop(pid);  // a stop before the events were watched
+  pollfd fds[3] = {{outFd.get(), POLLIN, 0}, {errFd.get(), POLLIN, 0}, {events.fd(), POLLIN, 0}};
   base::Status failure;
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       return base::Error("poll: " + errnoText(errno));
     }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n < 0 && !failure) failure = base::Error("read: " + errnoText(errno));
-      if (n <= 0) {
-        fds[i].fd = -1;
-      } else if (i == 0) {
-        out.append(buf, static_cast<size_t>(n));
-      } else {
-        err.append(std::string_view(buf, static_cast<size_t>(n)));
-      }
+    if (fds[2].revents != 0) {
+      events.clear();
+      followStop(pid);
     }
+    bool ok = (fds[0].revents == 0 || readReady(fds[0], out)) &&
+              (fds[1].revents == 0 || readReady(fds[1], err));
+    if (!ok && !failure) failure = base::Error("read: " + errnoText(errno));
   }
   return failure;
 }
@@ -326,7 +340,7 @@ class PosixRunner : public Runner {
     err.write.reset();
     Captured result;
     HeadTailBuffer errKept(kStderrKeep);
-    base::Status readFailure = drain(out.read, err.read, result.out, errKept);
+    base::Status readFailure = drain(pid.value(), out.read, err.read, result.out, errKept);
     // A reader that gave up must not leave the child blocked on a full pipe.
     out.read.reset();
     err.read.reset();

@@ -139,27 +139,6 @@ fi
 # korro must not pass on a second one. The stand-in counts what it gets,
 # allowing a moment for a second one, then ends as ssh does. With core files
 # allowed, ending by SIGQUIT as ssh did leaves none in the current directory.
-
-# Why a core file in the current directory could not be seen here; empty when
-# the kernel's pattern is a plain name, so it would be written there.
-core_unseen=''
-core_pattern=$(cat /proc/sys/kernel/core_pattern 2>/dev/null) ||
-  core_unseen="/proc/sys/kernel/core_pattern is not readable"
-if [[ $core_pattern == '|'* || $core_pattern == */* ]]; then
-  core_unseen="core files go to '$core_pattern', not the current directory"
-elif [[ $(ulimit -H -c) == 0 ]]; then
-  core_unseen="the hard limit on core files is 0"
-fi
-
-expect_no_core() {
-  if [[ -n $core_unseen ]]; then
-    echo "  note [$CASE_NAME]: no check for a core file: $core_unseen" >&2
-    return
-  fi
-  local left=("$RUN_DIR"/*)
-  ((${#left[@]} == 0)) || fail "files left in the current directory: ${left[*]##*/}"
-}
-
 for row in "C-c INT 130" "C-\\ QUIT 131"; do
   read -r key sig want <<<"$row"
   begin_case "$key reaches the child once and ends korro by SIG$sig"

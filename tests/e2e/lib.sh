@@ -303,3 +303,27 @@ expect_no_ssh() {
     show_record "$RECORD_PATH" >&2
   fi
 }
+
+# --- core files -------------------------------------------------------------------
+
+# Why a core file in the current directory could not be seen here; empty when
+# the kernel's pattern is a plain name, so it would be written there.
+core_unseen=''
+core_pattern=$(cat /proc/sys/kernel/core_pattern 2>/dev/null) ||
+  core_unseen="/proc/sys/kernel/core_pattern is not readable"
+if [[ $core_pattern == '|'* || $core_pattern == */* ]]; then
+  core_unseen="core files go to '$core_pattern', not the current directory"
+elif [[ $(ulimit -H -c) == 0 ]]; then
+  core_unseen="the hard limit on core files is 0"
+fi
+
+# expect_no_core: RUN_DIR is empty, so no core file was left in the current
+# directory of korro and its child.
+expect_no_core() {
+  if [[ -n $core_unseen ]]; then
+    echo "  note [$CASE_NAME]: no check for a core file: $core_unseen" >&2
+    return
+  fi
+  local left=("$RUN_DIR"/*)
+  ((${#left[@]} == 0)) || fail "files left in the current directory: ${left[*]##*/}"
+}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Signals from outside while korro runs a child: a parent that ignores SIGCHLD,
 # each signal a supervisor may send (a real kill of korro's pid alone, korro in
-# a session of its own) while ssh or git runs, a stop and continue sent from
-# outside, and a parent that ignores SIGHUP, as nohup leaves it. What the
+# a session of its own) while ssh or git runs, stops and continues sent from
+# outside or made by the child, how the child's end becomes korro's (korro as
+# PID 1 too), and a parent that ignores SIGHUP, as nohup leaves it. What the
 # terminal sends is in job_control.test.sh.
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -24,13 +25,32 @@ EOF
   chmod 755 "$KORRO"
 }
 
-# start_korro WORD...: starts korro in the background in RUN_DIR as a
-# supervisor would: in a session of its own, every signal at its default action
-# (a script's `&` would leave SIGINT and SIGQUIT ignored). KORRO_PID is korro.
+# in_pid_namespace: points KORRO at a wrapper that starts korro as the first
+# process of a new PID namespace, as in a container; the wrapper becomes
+# unshare, which waits for korro and exits with its status.
+in_pid_namespace() {
+  KORRO=$CASE_DIR/korro-pid1
+  cat >"$KORRO" <<EOF
+#!/bin/sh
+exec '$(command -v unshare)' --pid --fork --mount-proc '$REAL_KORRO' "\$@"
+EOF
+  chmod 755 "$KORRO"
+}
+
+# start_korro [OPTION...] WORD...: starts korro in the background in RUN_DIR as
+# a supervisor would: in a session of its own, every signal at its default
+# action (a script's `&` would leave SIGINT and SIGQUIT ignored). The options
+# are fresh_session's (--job, --cores). KORRO_PID is korro.
 start_korro() {
+  local options=()
+  while [[ $1 == --* ]]; do
+    options+=("$1")
+    shift
+  done
   OUT=$CASE_DIR/stdout
   ERR=$CASE_DIR/stderr
-  (cd "$RUN_DIR" && PATH=$RUN_PATH exec "$FRESH_SESSION" "$KORRO" "$@") </dev/null >"$OUT" 2>"$ERR" &
+  (cd "$RUN_DIR" && PATH=$RUN_PATH exec "$FRESH_SESSION" "${options[@]}" "$KORRO" "$@") \
+    </dev/null >"$OUT" 2>"$ERR" &
   KORRO_PID=$!
 }
 
@@ -42,6 +62,7 @@ await_file() {
 }
 
 is_stopped() { [[ $(ps -o stat= -p "$1") == T* ]]; }
+not_stopped() { ! is_stopped "$1"; }
 
 korro_ended() { ! kill -0 "$KORRO_PID" 2>/dev/null; }
 
@@ -76,6 +97,51 @@ exec sleep 600
 EOF
 }
 
+# sleeper_ssh: a stand-in ssh that writes the pid of its sleeper to `sleeper`
+# and its own to ssh.pid, then waits for the sleeper: killing that ends ssh.
+sleeper_ssh() {
+  install_script ssh <<EOF
+sleep 600 &
+echo \$! >'$CASE_DIR/sleeper'
+echo \$\$ >'$CASE_DIR/ssh.tmp' && mv '$CASE_DIR/ssh.tmp' '$CASE_DIR/ssh.pid'
+wait
+EOF
+}
+
+# trapping_ssh SPEC...: a stand-in ssh that writes its pid to ssh.pid and
+# sleeps, catching the signals named: SIG notes SIG in the case's `caught` file
+# and goes on, SIG=N exits with status N, as ssh does.
+cat >"$E2E_ROOT/trapping.pl" <<'EOF'
+my $dir = shift;
+for my $spec (@ARGV) {
+  my ($sig, $code) = split /=/, $spec;
+  $SIG{$sig} = sub {
+    exit $code if defined $code;
+    open my $caught, '>>', "$dir/caught" or die "caught: $!";
+    print $caught "$sig\n";
+    close $caught;
+  };
+}
+open my $pid, '>', "$dir/ssh.tmp" or die "ssh.tmp: $!";
+print $pid "$$\n";
+close $pid;
+rename "$dir/ssh.tmp", "$dir/ssh.pid" or die "ssh.pid: $!";
+sleep 600 while 1;
+EOF
+trapping_ssh() {
+  install_script ssh <<EOF
+exec perl '$E2E_ROOT/trapping.pl' '$CASE_DIR' $*
+EOF
+}
+
+# Why korro cannot be the first process of a new PID namespace here, if it cannot.
+pid_namespace_missing=''
+if ((EUID != 0)); then
+  pid_namespace_missing="PID namespaces need root"
+elif ! unshare --pid --fork --mount-proc true 2>/dev/null; then
+  pid_namespace_missing="unshare --pid --fork --mount-proc fails"
+fi
+
 begin_case "a parent that ignores SIGCHLD: detection and ssh still work"
 if needs_real_git; then
   "$REAL_GIT" init -q "$RUN_DIR" && "$REAL_GIT" -C "$RUN_DIR" remote add korro "git@$HOST:acme/web.git"
@@ -84,9 +150,12 @@ if needs_real_git; then
   expect_silent_success
   expect_ssh_args "$DEST" build acme/web
 fi
+KORRO=$REAL_KORRO
 
 # Signal | korro's status in the shell (128 + the number) | the command line;
-# a command without a project is killed while git runs, the others while ssh runs.
+# a command without a project is killed while git runs, the others while ssh
+# runs. Every signal whose default action ends a process is passed on, the
+# real-time ones too.
 KILL_TABLE=(
   "TERM 143 shell acme/web"
   "HUP 129 build acme/web"
@@ -94,9 +163,16 @@ KILL_TABLE=(
   "QUIT 131 build acme/web"
   "USR1 138 add-member acme key"
   "USR2 140 rebuild acme/web"
+  "ALRM 142 build acme/web"
+  "VTALRM 154 shell acme/web"
+  "IO 157 rebuild acme/web"
+  "PWR 158 build acme/web"
+  "ABRT 134 add-member acme key"
+  "RTMIN+2 164 build acme/web"
   "TERM 143 build"
   "HUP 129 rebuild"
   "INT 130 shell"
+  "ALRM 142 build"
 )
 for row in "${KILL_TABLE[@]}"; do
   read -r sig want words <<<"$row"
@@ -122,12 +198,7 @@ done
 # sleeper is killed), and korro with it.
 for row in "ssh" "korro ssh"; do
   begin_case "kill -STOP, then -CONT, to $row: korro is not left stopped"
-  install_script ssh <<EOF
-sleep 600 &
-echo \$! >'$CASE_DIR/sleeper'
-echo \$\$ >'$CASE_DIR/ssh.tmp' && mv '$CASE_DIR/ssh.tmp' '$CASE_DIR/ssh.pid'
-wait
-EOF
+  sleeper_ssh
   start_korro build acme/web
   if await_file "$CASE_DIR/ssh.pid"; then
     ssh_pid=$(cat "$CASE_DIR/ssh.pid")
@@ -153,6 +224,109 @@ EOF
   expect_status 0
   [[ -e $CASE_DIR/ssh.pid ]] && expect_gone "$CASE_DIR/ssh.pid"
 done
+
+# Stops while korro runs as a shell's job: in a session of its own a stop by
+# default action is discarded. Who stops | by which signal | whether korro
+# stops too | the command line (git runs without a project, ssh with one). A
+# SIGTSTP sent to korro stops ssh, then korro, and a SIGCONT to korro continues
+# both. A git that stops itself while korro reads its output is followed, as
+# ssh is, when the stop is job control; a SIGSTOP is left to whoever sent it.
+STOP_TABLE=(
+  "korro TSTP follows build acme/web"
+  "git TSTP follows build"
+  "git TTIN follows build"
+  "git TTOU follows rebuild"
+  "git STOP stays build"
+)
+for row in "${STOP_TABLE[@]}"; do
+  read -r who sig follows words <<<"$row"
+  read -r -a words <<<"$words"
+  child=ssh
+  ((${#words[@]} == 1)) && child=git
+  what="git stops itself by SIG$sig during detection"
+  [[ $who == korro ]] && what="kill -$sig korro while ssh runs"
+  begin_case "$what: korro $follows, and ends with $child"
+  if [[ $child == git ]]; then
+    install_script git <<EOF
+echo \$\$ >'$CASE_DIR/git.tmp' && mv '$CASE_DIR/git.tmp' '$CASE_DIR/git.pid'
+kill -$sig \$\$
+echo 'git@$HOST:acme/web.git'
+EOF
+  else
+    sleeper_ssh
+  fi
+  start_korro --job "${words[@]}"
+  if await_file "$CASE_DIR/$child.pid"; then
+    child_pid=$(cat "$CASE_DIR/$child.pid")
+    [[ $who == korro ]] && kill "-$sig" "$KORRO_PID"
+    within 10 is_stopped "$child_pid" || fail "$child did not stop"
+    if [[ $follows == follows ]]; then
+      within 10 is_stopped "$KORRO_PID" || fail "korro did not stop with $child"
+      kill -CONT "$KORRO_PID"
+    else
+      if within 1 is_stopped "$KORRO_PID"; then
+        fail "korro stopped with $child"
+        kill -CONT "$KORRO_PID"
+      fi
+      kill -CONT "$child_pid"
+    fi
+    if ! within 10 not_stopped "$child_pid"; then
+      fail "$child was not continued"
+      kill -CONT "$child_pid"
+    fi
+    [[ $child == ssh ]] && kill "$(cat "$CASE_DIR/sleeper")"
+  fi
+  await_korro
+  expect_status 0
+  expect_stderr ''
+  [[ $child == git ]] && expect_ssh_args "$DEST" "${words[0]}" acme/web
+done
+
+# How korro ends after passing a signal on: by the signal that killed the
+# child, else by the one it passed on, and without a core file. As the first
+# process of a PID namespace, where the kernel discards a signal korro sends
+# itself, with the status a shell would show for that signal. Where korro runs |
+# what the stand-in ssh catches (trapping_ssh; - for nothing) | the signals sent
+# to korro, each after the child caught the one before | korro's status.
+END_TABLE=(
+  "session INT INT,TERM 143"
+  "session QUIT=255 QUIT 131"
+  "pid1 TERM=255 TERM 143"
+  "pid1 - TERM 143"
+)
+for row in "${END_TABLE[@]}"; do
+  read -r where catches sent want <<<"$row"
+  IFS=, read -r -a signals <<<"$sent"
+  begin_case "$sent to korro ($where), ssh catching $catches: korro ends with status $want"
+  KORRO=$REAL_KORRO
+  if [[ $where == pid1 ]]; then
+    if [[ -n $pid_namespace_missing ]]; then
+      skip_case "$pid_namespace_missing"
+      continue
+    fi
+    in_pid_namespace
+  fi
+  trapping_ssh "${catches#-}"
+  start_korro --cores build acme/web
+  if await_file "$CASE_DIR/ssh.pid"; then
+    target=$KORRO_PID
+    # In a namespace KORRO_PID is unshare, and korro its child.
+    [[ $where == pid1 ]] && target=$(pgrep -P "$KORRO_PID")
+    for sig in "${signals[@]}"; do
+      kill "-$sig" "$target"
+      [[ $sig == "${signals[-1]}" ]] || within 10 grep -qsx "$sig" "$CASE_DIR/caught" ||
+        fail "ssh did not catch SIG$sig"
+    done
+  fi
+  await_korro
+  expect_status "$want"
+  expect_stdout ''
+  expect_stderr ''
+  expect_no_core
+  # A namespace's processes all end with its first.
+  [[ $where == pid1 ]] || expect_gone "$CASE_DIR/ssh.pid"
+done
+KORRO=$REAL_KORRO
 
 # Under nohup a hang-up must reach neither korro nor ssh, and a script's `&`
 # leaves SIGINT ignored the same way; a later TERM still ends both.

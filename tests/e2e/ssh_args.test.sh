@@ -130,16 +130,22 @@ else
   expect_no_ssh
 fi
 
-begin_case "ssh killed by a signal is a failure"
-if is_windows; then
-  skip_case "POSIX signals"
-else
-  install_script ssh <<'EOF'
-kill -KILL $$
+# A signal outside korro's own names reads as the system describes it, in
+# lower case like the others.
+for row in "KILL killed" "XCPU cpu time limit exceeded"; do
+  read -r sig name <<<"$row"
+  begin_case "ssh killed by SIG$sig is a failure: signal: $name"
+  if is_windows; then
+    skip_case "POSIX signals"
+    continue
+  fi
+  install_script ssh <<EOF
+ulimit -c 0
+kill -$sig \$\$
 EOF
   run shell acme/web
-  expect_failure_with_usage "signal: killed" "$SHELL_USAGE"
-fi
+  expect_failure_with_usage "signal: $name" "$SHELL_USAGE"
+done
 
 begin_case "ssh that cannot be started reports fork/exec with its path"
 if is_windows; then

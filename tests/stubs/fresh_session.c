@@ -2,7 +2,11 @@
  * process group of its own, with every signal at its default action, none
  * blocked and no core files. A non-interactive shell's `&` leaves SIGINT and
  * SIGQUIT ignored; through this program korro starts as if nothing had.
- * Usage: fresh_session PROGRAM [ARG...]; the pid stays the same across exec. */
+ * Usage: fresh_session [--job] [--cores] PROGRAM [ARG...]; the pid stays the
+ * same across exec. --job: a process group of its own in the caller's
+ * session instead, as a shell starts a job: only there does a stop by default
+ * action take effect (the kernel discards one in an orphaned group, as a new
+ * session's is). --cores: core files up to the caller's hard limit. */
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -10,11 +14,21 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    fprintf(stderr, "usage: fresh_session PROGRAM [ARG...]\n");
+  int job = 0, cores = 0, first = 1;
+  for (; first < argc; ++first) {
+    if (strcmp(argv[first], "--job") == 0) {
+      job = 1;
+    } else if (strcmp(argv[first], "--cores") == 0) {
+      cores = 1;
+    } else {
+      break;
+    }
+  }
+  if (first >= argc) {
+    fprintf(stderr, "usage: fresh_session [--job] [--cores] PROGRAM [ARG...]\n");
     return 2;
   }
-  if (setsid() < 0) perror("fresh_session: setsid");
+  if (job ? setpgid(0, 0) < 0 : setsid() < 0) perror("fresh_session: setsid/setpgid");
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = SIG_DFL;
@@ -22,9 +36,11 @@ int main(int argc, char** argv) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, NULL);
-  struct rlimit noCore = {0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
-  execv(argv[1], argv + 1);
+  struct rlimit core = {0, 0};
+  if (cores) getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = core.rlim_max;
+  setrlimit(RLIMIT_CORE, &core);
+  execv(argv[first], argv + first);
   perror("fresh_session: exec");
   return 127;
 }

@@ -176,9 +176,13 @@ TEST_F(PosixRunnerTest, SignalsBecomeStatusTexts) {
   }
 }
 
-TEST_F(PosixRunnerTest, SignalNamesOutsideTheTableAreNumbered) {
+// Outside the table, the system's description in the table's lower case.
+TEST_F(PosixRunnerTest, SignalNamesOutsideTheTableAreTheSystems) {
   EXPECT_EQ(proc::posix::signalName(SIGSEGV), "segmentation fault");
-  EXPECT_EQ(proc::posix::signalName(SIGWINCH), "signal " + std::to_string(SIGWINCH));
+#ifdef __GLIBC__
+  EXPECT_EQ(proc::posix::signalName(SIGXCPU), "cpu time limit exceeded");
+  EXPECT_EQ(proc::posix::signalName(SIGRTMIN + 1), "real-time signal 1");
+#endif
 }
 
 TEST_F(PosixRunnerTest, SpawnFailureNamesResolvedPath) {
@@ -314,7 +318,14 @@ TEST_F(PosixRunnerTest, TermAndHupReachTheChildAndEndKorro) {
 // with an error at once instead of being retried.
 TEST_F(PosixRunnerTest, RefusedWaitIsAnErrorNotARetry) {
   proc::posix::ForwardedSignals signals;
-  ::alarm(30);  // a wait that spins ends the test binary instead of the suite
+  // A wait that spins ends the test binary instead of the suite: the alarm
+  // at its default action, where ForwardedSignals would hold it.
+  sigset_t alarmOnly;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  std::signal(SIGALRM, SIG_DFL);
+  pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+  ::alarm(30);
   base::Status status = proc::posix::waitChild(1, signals);
   ::alarm(0);
   EXPECT_EQ(messageOf(status), "wait: no child processes");
