@@ -100,7 +100,7 @@ endif()
 # on the build machine, and Windows has no use for the page.
 if(NOT CMAKE_CROSSCOMPILING)
   add_executable(korro_genman tools/genman.cpp)
-  target_link_libraries(korro_genman PRIVATE korro_cmd)
+  target_link_libraries(korro_genman PRIVATE korro_cmd korro_warnings)
   target_compile_definitions(korro_genman PRIVATE KORRO_VERSION="${PROJECT_VERSION}")
 endif()
 if(NOT WIN32 AND korro_man_writer)

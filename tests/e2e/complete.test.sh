@@ -9,6 +9,8 @@
 #   req [VAR=VALUE...] WORD...      one request (the words after "korro")
 #   offers N [CANDIDATE...]         its answer: these candidates, directive N
 #   fails_with TEXT                 an error line, no candidates, directive 0
+# labels: qemu
+# seconds: 13
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=SCRIPTDIR/texts.sh

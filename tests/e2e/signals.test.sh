@@ -4,6 +4,7 @@
 # a session of its own) while ssh or git runs, a stop and continue sent from
 # outside, and a parent that ignores SIGHUP, as nohup leaves it. What the
 # terminal sends is in job_control.test.sh.
+# labels: children
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 
