@@ -65,32 +65,24 @@ function(korro_capture_output output program depends args)
     VERBATIM)
 endfunction()
 
-# shell, file name written, install directory (relative to the prefix), installed name
-set(korro_completion_files
-    "bash|korro.bash|${CMAKE_INSTALL_DATADIR}/bash-completion/completions|korro"
-    "zsh|_korro|${CMAKE_INSTALL_DATADIR}/zsh/site-functions|_korro"
-    "fish|korro.fish|${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d|korro.fish"
-    "powershell|korro.ps1|${CMAKE_INSTALL_DATADIR}/korro|korro.ps1")
+include("${CMAKE_CURRENT_LIST_DIR}/Shells.cmake")
 set(korro_install_outputs "")
 
 if(korro_script_writer)
-  foreach(entry ${korro_completion_files})
-    string(REPLACE "|" ";" fields "${entry}")
-    list(GET fields 0 shell)
-    list(GET fields 1 file)
-    list(GET fields 2 dir)
-    list(GET fields 3 name)
+  foreach(row ${KORRO_SHELLS})
+    korro_shell_fields("${row}")
     if(WIN32 AND NOT shell STREQUAL "powershell")
       continue()
     endif()
     if(WIN32)
-      set(dir ".")
+      set(install_dir ".")
     endif()
-    set(output "${KORRO_GENERATED_DIR}/${file}")
+    set(output "${KORRO_GENERATED_DIR}/${shell}/${installed_name}")
+    file(MAKE_DIRECTORY "${KORRO_GENERATED_DIR}/${shell}")
     korro_capture_output("${output}" "${korro_script_writer}" "${korro_script_writer_target}"
                          "completion ${shell}")
     list(APPEND korro_install_outputs "${output}")
-    install(FILES "${output}" DESTINATION "${dir}" RENAME "${name}")
+    install(FILES "${output}" DESTINATION "${install_dir}")
   endforeach()
 else()
   message(STATUS "KORRO_HOST_KORRO is not set: the completion script is left out of the install")

@@ -53,15 +53,6 @@ fails_with() {
 }
 
 T=$TAB
-ROOT_DESC=(
-  "add-member${T}Add a user to an organization"
-  "build${T}Re-run build script in existing container"
-  "completion${T}Generate the autocompletion script for the specified shell"
-  "help${T}Help about any command"
-  "rebuild${T}Full rebuild with fresh container"
-  "shell${T}Open an interactive shell in a container"
-)
-ROOT_NAMES=(add-member build completion help rebuild shell)
 SHELLS_DESC=(
   "bash${T}Generate the autocompletion script for bash"
   "fish${T}Generate the autocompletion script for fish"
