@@ -6,7 +6,6 @@
 #   bench/run.sh            full run (a few minutes)
 #   bench/run.sh --quick    a few runs of everything: checks that the bench works
 #   bench/run.sh --docs     full run, then writes docs/performance.md
-#                           (--readme, its older name, does the same)
 #
 # Two korro binaries are measured: /usr/bin/korro from the .deb that
 # scripts/build-package.sh makes, and the korro of a plain from-source build
@@ -22,11 +21,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 quick=false
-readme=false
+docs=false
 for arg in "$@"; do
   case $arg in
     --quick) quick=true ;;
-    --docs | --readme) readme=true ;;
+    --docs) docs=true ;;
     *) echo "usage: bench/run.sh [--quick] [--docs]" >&2 && exit 2 ;;
   esac
 done
@@ -258,8 +257,13 @@ hotpath_table() {
 
 machine=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 load=$(cut -d' ' -f1 /proc/loadavg)
+# Figures go out of date as the code moves: each set names its commit.
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+if [[ -n $(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null) ]]; then
+  commit+=" with local changes"
+fi
 summary() {
-  echo "Measured on $machine, $(nproc) cores, $(uname -sr), load average $load at the end;"
+  echo "Measured at commit $commit on $machine, $(nproc) cores, $(uname -sr), load average $load at the end;"
   echo "times: medians over $rounds round(s), detection over $detect_rounds; peak RSS: median of $rss_samples run(s);"
   echo "hot paths: CPU time."
   echo
@@ -271,7 +275,7 @@ summary() {
 echo
 summary
 
-if $readme; then
+if $docs; then
   section=$work/performance.md
   {
     cat <<'EOF'

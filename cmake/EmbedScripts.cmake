@@ -6,7 +6,12 @@
 # this same file in script mode (cmake -P) to write the generated source, so no
 # host tool is needed when cross-compiling.
 
-set(KORRO_EMBEDDED_SCRIPTS bash.bash zsh.zsh fish.fish powershell.ps1)
+include("${CMAKE_CURRENT_LIST_DIR}/Shells.cmake")
+set(KORRO_EMBEDDED_SCRIPTS "")
+foreach(row ${KORRO_SHELLS})
+  korro_shell_fields("${row}")
+  list(APPEND KORRO_EMBEDDED_SCRIPTS "${script}")
+endforeach()
 
 if(CMAKE_SCRIPT_MODE_FILE)
   # Script mode: SCRIPTS_DIR and OUTPUT come from the command line.

@@ -8,7 +8,7 @@
 # scale chosen at configure time (KORRO_TEST_TIME_SCALE, from the cache or the
 # environment) then widens every limit, the cap included, for a machine that is
 # slower still. Tests get the product of both factors in KORRO_TEST_TIME_SCALE
-# and widen their own inner waits by it (tests/e2e/limits.sh).
+# and widen their own inner waits by it (scripts/lib/limits.sh).
 set(KORRO_TEST_TIME_SCALE "" CACHE STRING
     "Multiplies every test's time limit, for a slow or busy machine (default 1)")
 set(time_scale "${KORRO_TEST_TIME_SCALE}")
@@ -36,11 +36,6 @@ set(KORRO_TIME_CAP 600)
 set(KORRO_UNIT_SECONDS 12)
 set(KORRO_E2E_MARGIN 5)
 set(KORRO_E2E_MIN_SECONDS 12)
-# End-to-end tests that normally take over 12 s, with that duration in seconds.
-set(KORRO_E2E_NORMAL_SECONDS
-    shell_powershell_diff_single=30 shell_powershell_diff_double=30 shell_zsh_diff=100 generators=41 shell_fish_words=39
-    shell_bash_diff=80 hostile_remotes=19 shell_powershell=19 windows=16 shell_bash=15
-    hostile_bytes=13 complete=13)
 # korro_time_limit(SECONDS OUT): the limit, in whole seconds, of a test that
 # normally takes SECONDS.
 function(korro_time_limit seconds out)
@@ -51,13 +46,12 @@ function(korro_time_limit seconds out)
   math(EXPR limit "(${limit} * ${KORRO_TIME_SCALE_HUNDREDTHS} + 99) / 100")
   set(${out} ${limit} PARENT_SCOPE)
 endfunction()
-function(korro_e2e_timeout name out)
-  set(seconds ${KORRO_E2E_MIN_SECONDS})
-  foreach(entry ${KORRO_E2E_NORMAL_SECONDS})
-    if(entry MATCHES "^${name}=([0-9]+)$")
-      set(seconds ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
+# korro_e2e_timeout(SECONDS OUT): the limit of an end-to-end test whose header
+# gives SECONDS (empty: none, so the shortest).
+function(korro_e2e_timeout seconds out)
+  if(seconds STREQUAL "" OR seconds LESS KORRO_E2E_MIN_SECONDS)
+    set(seconds ${KORRO_E2E_MIN_SECONDS})
+  endif()
   korro_time_limit(${seconds} limit)
   set(${out} ${limit} PARENT_SCOPE)
 endfunction()

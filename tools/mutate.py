@@ -20,7 +20,7 @@ the mutant's. Every survivor is printed with its place and change, then the
 score.
 
 src/ is never left changed: the original text is restored after each mutant,
-on Ctrl-C and on SIGTERM, and a journal beside the build directory lets the
+on Ctrl-C and on SIGTERM, and a journal in the build directory lets the
 next run restore it after anything harder (a SIGKILL, a power cut).
 """
 
@@ -208,7 +208,8 @@ def run_suite(args):
     the whole run did)."""
     ctest = ["ctest", "--test-dir", str(args.build), "--stop-on-failure", "--timeout",
              str(args.timeout), "-j", str(args.jobs)] + args.ctest
-    for phase in (["-E", "^e2e[.]"], ["-R", "^e2e[.]"]):
+    # By label: ctest's -L options must all match, so a user's -LE still applies.
+    for phase in (["-L", "^(unit|replay)$"], ["-L", "^e2e$"]):
         try:
             done = subprocess.run(ctest + phase, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                   text=True, errors="replace", timeout=args.suite_timeout)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The POSIX runner's posix_spawn branch, the one macOS takes, built and tested
-# on Linux: the runner's unit tests and the end-to-end tests that start
-# children (ssh, git, signals passed on to them) run against it.
+# on Linux: the unit tests and the end-to-end tests labelled children (they
+# start ssh or git, or pass signals on to them) run against it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -17,5 +17,4 @@ if ! grep -q 'posix_spawn' < <(nm "$build/korro"); then
   exit 1
 fi
 
-ctest --preset posix-spawn -R \
-  '^((RunnerContract|PosixRunnerTest)\..*|e2e\.(ssh_args|detection|signals|hostile_children|hostile_streams|real_ssh|local_service))$'
+ctest --preset posix-spawn -L '^(unit|children)$'

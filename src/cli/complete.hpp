@@ -33,8 +33,8 @@ std::string directiveNames(int directive);
 
 // The hidden request command (created once).
 Command& completeCommand();
-// `completion` with its four script commands (created once).
-Command& completionCommand(std::string_view program);
+// `completion` with its four script commands for ROOT (created once per root).
+Command& completionCommand(const Command& root);
 
 // A completion function offering nothing, not even file names.
 Completions noFileCompletions(Command& cmd, const Args& args, std::string_view partial);

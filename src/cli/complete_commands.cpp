@@ -1,6 +1,10 @@
 // The commands the frame adds for completion: the hidden request command and
 // `completion` with one script command per shell.
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/env.hpp"
@@ -144,9 +148,14 @@ Command& completeCommand() {
   return cmd;
 }
 
-Command& completionCommand(std::string_view program) {
-  static CompletionTree tree(program);
-  return tree.completion;
+Command& completionCommand(const Command& root) {
+  // One tree per root: its scripts name that root's program, and a command
+  // has one parent. A root made later at the same address under another name
+  // (tests, fuzzers) gets a tree of its own too.
+  static std::map<std::pair<const Command*, std::string>, std::unique_ptr<CompletionTree>> trees;
+  std::unique_ptr<CompletionTree>& tree = trees[{&root, std::string(root.name())}];
+  if (!tree) tree = std::make_unique<CompletionTree>(root.name());
+  return tree->completion;
 }
 
 }  // namespace cli

@@ -76,7 +76,7 @@ void addFrameCommands(Command& root) {
   for (Command* c : root.children) {
     if (c->hasName("completion")) return;
   }
-  root.addChild(completionCommand(root.name()));
+  root.addChild(completionCommand(root));
 }
 
 RunOutcome rootRun(Command& root, const Args& words) {

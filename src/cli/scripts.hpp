@@ -7,7 +7,7 @@
 namespace cli {
 
 // One row per shell. A new shell is a row here, its script file in scripts/
-// (embedded by cmake/EmbedScripts.cmake) and its place in cmake/Install.cmake.
+// (embedded by cmake/EmbedScripts.cmake) and its row in cmake/Shells.cmake.
 struct ShellScript {
   std::string_view name;      // the `completion` subcommand
   std::string_view script;    // the template, from scripts/

@@ -1,10 +1,11 @@
 #include "cmd/root.hpp"
+#include "cmd/service_host.hpp"
 #include "proc/runner.hpp"
 
 namespace cmd {
 
 std::string_view serviceHost() {
-  return KORRO_SERVICE_HOST;
+  return kServiceHost;
 }
 
 std::string serviceDestination() {

@@ -9,6 +9,8 @@
 #   req [VAR=VALUE...] WORD...      one request (the words after "korro")
 #   offers N [CANDIDATE...]         its answer: these candidates, directive N
 #   fails_with TEXT                 an error line, no candidates, directive 0
+# labels: qemu
+# seconds: 13
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=SCRIPTDIR/texts.sh
@@ -51,15 +53,6 @@ fails_with() {
 }
 
 T=$TAB
-ROOT_DESC=(
-  "add-member${T}Add a user to an organization"
-  "build${T}Re-run build script in existing container"
-  "completion${T}Generate the autocompletion script for the specified shell"
-  "help${T}Help about any command"
-  "rebuild${T}Full rebuild with fresh container"
-  "shell${T}Open an interactive shell in a container"
-)
-ROOT_NAMES=(add-member build completion help rebuild shell)
 SHELLS_DESC=(
   "bash${T}Generate the autocompletion script for bash"
   "fish${T}Generate the autocompletion script for fish"

@@ -2,6 +2,7 @@
 # Project detection from the git remotes of the current directory, with real
 # git repositories in temporary directories. GIT_CEILING_DIRECTORIES (set by
 # lib.sh) keeps git from finding the repository the tests run in.
+# labels: qemu children
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=SCRIPTDIR/texts.sh

@@ -2,6 +2,7 @@
 # Failures of the command line: the error line on standard error, followed by
 # the pointer line (unknown command) or the chosen command's usage and a blank
 # line; the bare message once more on standard output; exit status 1.
+# labels: qemu
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=SCRIPTDIR/texts.sh

@@ -3,6 +3,8 @@
 # generator (Unix Makefiles) and no build type: the build, `cmake --install`
 # and `cpack` all work, and the program is the static Release one. Ninja is
 # what the other tests build with.
+# labels: slow
+# seconds: 41
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$TESTS_DIR/e2e/lib.sh"
 # Windows and qemu runs test another build of the same sources.

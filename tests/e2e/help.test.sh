@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Help output: every way of asking for help prints the whole text on standard
 # output, nothing on standard error, and exits 0.
+# labels: qemu
 # shellcheck disable=SC2016 # backquotes are part of the expected texts
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"

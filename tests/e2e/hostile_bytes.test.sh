@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hostile input: Bytes a terminal acts on and bytes that are no UTF-8, in every position of a
 # command line: quoted in every message, never passed through raw.
+# seconds: 13
 # shellcheck source=SCRIPTDIR/hostile.sh
 source "$(dirname "$0")/hostile.sh"
 

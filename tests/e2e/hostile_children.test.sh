@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Hostile input: Children killed mid-run, and korro waiting for every child it starts.
+# labels: children
 # shellcheck source=SCRIPTDIR/hostile.sh
 source "$(dirname "$0")/hostile.sh"
 

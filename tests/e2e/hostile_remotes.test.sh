@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Hostile input: Detection against a 1 MiB remote URL and ten thousand remotes.
+# seconds: 19
 # shellcheck source=SCRIPTDIR/hostile.sh
 source "$(dirname "$0")/hostile.sh"
 

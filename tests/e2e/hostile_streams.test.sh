@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Hostile input: Standard streams closed or full: a clean failure or success, never a hang.
+# labels: children
 # shellcheck source=SCRIPTDIR/hostile.sh
 source "$(dirname "$0")/hostile.sh"
 

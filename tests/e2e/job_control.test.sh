@@ -9,7 +9,7 @@
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
 posix_only "POSIX job control"
-source "$(dirname "$0")/../sshd/fixture.sh"
+source "$(dirname "$0")/../../scripts/lib/loopback_service.sh"
 
 if ! command -v tmux >/dev/null; then
   begin_case "${0##*/}"

@@ -21,8 +21,8 @@ PLATFORM=${KORRO_PLATFORM:-posix}
 TAB=$'\t'
 NL=$'\n'
 
-# shellcheck source=SCRIPTDIR/limits.sh
-source "$(dirname "${BASH_SOURCE[0]}")/limits.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/lib/limits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/limits.sh"
 
 # Tools resolved once, so that a case may give the binary any PATH it likes.
 TIMEOUT_BIN=$(command -v timeout)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/local-service: it starts, tells how to reach it, serves korro, and
 # stops cleanly both by `local-service stop` and by a signal, leaving nothing.
+# labels: children
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
 posix_only "needs the loopback OpenSSH service"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package made by CPack from this build: control fields, the files
 # in Debian's places, a stripped program that runs, and no lintian errors.
+# labels: slow
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$TESTS_DIR/e2e/lib.sh"
 posix_only "needs the Debian package"

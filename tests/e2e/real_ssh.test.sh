@@ -2,12 +2,13 @@
 # korro against a real OpenSSH server on loopback: korro -> ssh -> sshd -> the
 # service's forced command, which logs what it received and whether it had a
 # terminal. Needs openssh-server, openssh-client, libnss-wrapper, iproute2,
-# util-linux (script, setpriv) and git; see tests/sshd/fixture.sh.
+# util-linux (script, setpriv) and git; see scripts/lib/loopback_service.sh.
+# labels: children
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
 posix_only "needs the real OpenSSH"
 source "$(dirname "$0")/texts.sh"
-source "$(dirname "$0")/../sshd/fixture.sh"
+source "$(dirname "$0")/../../scripts/lib/loopback_service.sh"
 
 # The service lives apart from the cases: sshd may run as another uid (nobody,
 # when the tests run as root) and must reach its directory.

@@ -2,6 +2,7 @@
 # non-interactive bash with bash-completion and its function is called as bash
 # calls it on TAB; a session in tmux proves the registration and the file-name
 # fallback that only readline performs.
+# seconds: 15
 source "$TESTS_DIR/shells/lib.sh"
 require_program bash
 require_program tmux

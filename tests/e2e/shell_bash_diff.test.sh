@@ -10,6 +10,7 @@
 # The suite runs a fixed seed. A longer run with a random seed, which it prints
 # (DIFF_SEED=<that seed> repeats the run):
 #   DIFF_SEED=random DIFF_COUNT=20000 KORRO=build/korro TESTS_DIR=tests bash tests/e2e/shell_bash_diff.test.sh
+# seconds: 80
 source "$TESTS_DIR/shells/lib.sh"
 source "$TESTS_DIR/shells/random_words.bash"
 require_program bash

@@ -8,6 +8,8 @@
 # so that a failure can be repeated with DIFF_SEED=<seed>:
 #   DIFF_SEED=random DIFF_COUNT=20000 KORRO=$PWD/build-fish/korro TESTS_DIR=$PWD/tests \
 #     bash tests/e2e/shell_fish_words.test.sh
+# labels: slow
+# seconds: 39
 source "$TESTS_DIR/shells/lib.sh"
 # shellcheck source=../shells/random_words.bash
 source "$TESTS_DIR/shells/random_words.bash"

@@ -1,6 +1,7 @@
 # PowerShell completion: the generated script dot-sourced into pwsh, each line
 # completed with TabExpansion2 under each Tab function of PSReadLine.
 # pwsh is the .NET global tool that scripts/install-pwsh.sh installs.
+# seconds: 19
 PWSH=$(command -v pwsh || printf '%s' "$HOME/.dotnet/tools/pwsh")
 source "$TESTS_DIR/shells/lib.sh"
 [[ -x $PWSH ]] || {

@@ -5,6 +5,7 @@
 # outside or made by the child, how the child's end becomes korro's (korro as
 # PID 1 too), and a parent that ignores SIGHUP, as nohup leaves it. What the
 # terminal sends is in job_control.test.sh.
+# labels: children
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 

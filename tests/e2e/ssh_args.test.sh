@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The service commands run ssh once, with exactly the argument vector below, and
 # report ssh's outcome. A recording stand-in takes the place of ssh.
+# labels: qemu children
 # shellcheck disable=SC2016 # literal texts
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"

@@ -15,6 +15,14 @@ Available Commands:
   rebuild     Full rebuild with fresh container
   shell       Open an interactive shell in a container
 "
+# The same commands, for tests that show them in other forms: ROOT_DESC holds
+# "NAME<TAB>DESCRIPTION", ROOT_NAMES the names.
+ROOT_DESC=() ROOT_NAMES=()
+while read -r name description; do
+  ROOT_DESC+=("$name"$'\t'"$description")
+  ROOT_NAMES+=("$name")
+done < <(sed -n 's/^  //p' <<<"$ROOT_ROWS")
+unset name description
 
 # Detection's two failures; HOST is the service host (lib.sh).
 NOT_IN_REPO="project not specified and couldn't detect from git: not in a git repository"

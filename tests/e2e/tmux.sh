@@ -7,8 +7,8 @@ T() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 # The visible screen, trailing blanks kept.
 screen() { T capture-pane -N -p -t t; }
 
-# shellcheck source=SCRIPTDIR/limits.sh
-source "$(dirname "${BASH_SOURCE[0]}")/limits.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/lib/limits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/limits.sh"
 
 # fresh_server: ends the test's tmux server, if any, and points T at a socket
 # of its own for the next. A server told to exit can still accept a new client

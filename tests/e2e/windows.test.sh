@@ -4,6 +4,7 @@
 # for batch files, which cmd.exe would otherwise read as commands, korro staying
 # through a console Ctrl-C while ssh runs, and ssh ending with korro when korro
 # is killed.
+# seconds: 16
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=SCRIPTDIR/texts.sh

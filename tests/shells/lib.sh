@@ -10,8 +10,8 @@ set -u
 : "${KORRO:?KORRO must name the korro binary}"
 
 SHELLS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=SCRIPTDIR/../e2e/limits.sh
-source "$SHELLS_DIR/../e2e/limits.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/lib/limits.sh
+source "$SHELLS_DIR/../../scripts/lib/limits.sh"
 STANDIN_BIN=$SHELLS_DIR/standin
 TAB=$'\t'
 NL=$'\n'

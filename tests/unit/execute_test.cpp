@@ -43,4 +43,25 @@ TEST(Execute, ErrorPathsAndHelp) {
   EXPECT_EQ(c.err, "");
 }
 
+// Two programs in one process (tests, fuzzers, the manual page tool): each
+// one's completion scripts and help name that program, whichever ran first.
+TEST(Execute, CompletionCommandsBelongToTheirOwnRoot) {
+  Tree first;
+  Tree second;
+  second.root.use = "other";
+  for (auto [root, name] : {std::pair<Command*, std::string>{&first.root, "app"},
+                            {&second.root, "other"},
+                            {&first.root, "app"}}) {
+    Captured c = run(*root, {"completion", "bash"});
+    EXPECT_EQ(c.status, 0);
+    EXPECT_NE(c.out.find("# bash completion V2 for " + name + " "), std::string::npos) << name;
+    c = run(*root, {"completion", "--help"});
+    EXPECT_NE(
+        c.out.find("Generate the autocompletion script for " + name + " for the specified shell"),
+        std::string::npos)
+        << name;
+    EXPECT_NE(c.out.find("  " + name + " completion [command]"), std::string::npos) << name;
+  }
+}
+
 }  // namespace

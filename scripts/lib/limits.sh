@@ -1,9 +1,10 @@
 # shellcheck shell=bash
-# Time limits inside the tests. A limit is there to catch a hang, so it grows
-# with the build and the machine: every wait is multiplied by
-# KORRO_TEST_TIME_SCALE, which CTest gives each test (the configuration's own
-# factor times the one chosen at configure time). qemu, wine, the sanitizers
-# and a busy machine make a test slow, not hung.
+# Time limits inside the tests and the local service's start-up wait. A limit
+# is there to catch a hang, so it grows with the build and the machine: every
+# wait is multiplied by KORRO_TEST_TIME_SCALE (default 1), which CTest gives
+# each test (the configuration's own factor times the one chosen at configure
+# time). qemu, wine, the sanitizers and a busy machine make a test slow, not
+# hung.
 
 # The scale in hundredths, for the shell's integer arithmetic.
 TIME_SCALE_PERCENT=100

@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2034 # the LOOPBACK_ variables are what a caller reads
 # A private OpenSSH service on loopback that stands in for the platform: the
 # account git on the service host, key authentication only, every session forced
-# into service.sh. Nothing outside the given directory changes: sshd runs
+# into stand_in_service.sh. Nothing outside the given directory changes: sshd runs
 # unprivileged and nss_wrapper maps the name git to its uid, so no account is
 # created and neither /etc nor anyone's ~/.ssh is read or written.
 #
@@ -18,8 +18,8 @@ LOOPBACK_SSHD=/usr/sbin/sshd
 LOOPBACK_SSH=/usr/bin/ssh
 LOOPBACK_HOST_ALIAS=korro-loopback-service
 
-# shellcheck source=SCRIPTDIR/../e2e/limits.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/limits.sh"
+# shellcheck source=SCRIPTDIR/limits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/limits.sh"
 
 loopback_fail() {
   echo "loopback service: $*" >&2
@@ -62,7 +62,7 @@ loopback_write_server_files() {
   local server="$1" client_pub="$2"
   mkdir -p "$server/home"
   ssh-keygen -q -t ed25519 -N '' -C korro-loopback-host -f "$server/host_ed25519" || return 1
-  install -m 0755 "$LOOPBACK_FIXTURE_DIR/service.sh" "$server/service.sh"
+  install -m 0755 "$LOOPBACK_FIXTURE_DIR/stand_in_service.sh" "$server/service.sh"
   printf 'git:x:%s:%s:korro service:%s:/bin/sh\n' "$LOOPBACK_UID" "$LOOPBACK_GID" "$server/home" >"$server/passwd"
   printf 'git:x:%s:\n' "$LOOPBACK_GID" >"$server/group"
   printf 'restrict,pty %s\n' "$(cat "$client_pub")" >"$server/home/authorized_keys"
