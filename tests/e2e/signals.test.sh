@@ -6,6 +6,7 @@
 # PID 1 too), and a parent that ignores SIGHUP, as nohup leaves it. What the
 # terminal sends is in job_control.test.sh.
 # labels: children
+# seconds: 15
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 
