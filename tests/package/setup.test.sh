@@ -228,8 +228,9 @@ writable() {
 start_korro() {
   mkdir -p "$WORK/ssh"
   cp "$WINEPREFIX/drive_c/windows/system32/cmd.exe" "$WORK/ssh/ssh.exe"
-  rm -f "$WORK/korro.in" "$WORK/korro.out"
+  rm -f "$WORK/korro.in"
   mkfifo "$WORK/korro.in"
+  : >"$WORK/korro.out"
   WINEPATH=$(win_path "$WORK/ssh") timeout -k 10 "$(scaled 300)" \
     wine "$(unix_path "$1")/korro.exe" shell web main <"$WORK/korro.in" >"$WORK/korro.out" 2>&1 &
   KORRO=$!
