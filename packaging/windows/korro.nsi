@@ -55,7 +55,9 @@ Var OldDir          ; where the last install went, "" when none
 Var OldPathAdded    ; its record of adding the PATH entry ("" from older installers)
 Var PathAdded       ; 1 once this run has added $INSTDIR to PATH
 Var Replacing       ; 1 once this run has begun to put its files in place
-Var FirstExisting   ; $INSTDIR's nearest folder that was there before this run
+Var OldCreated      ; the topmost folder the last install made, "" when none
+Var Writing         ; 1 once this run has begun to write files
+Var Created         ; the topmost folder this run made for $INSTDIR, "" when none
 
 ; Inserts MACRO once for every file an install writes into its folder.
 !macro ForEachFile MACRO
@@ -119,6 +121,25 @@ Var FirstExisting   ; $INSTDIR's nearest folder that was there before this run
   ${Loop}
 !macroend
 
+; Removes FOLDER if empty, then its parents while empty, up to TOP: the
+; topmost folder an install made ("" for none), so that no folder that was
+; there before goes.
+!macro RemoveEmptyFolders FOLDER TOP
+  StrCpy $R8 "${FOLDER}"
+  StrLen $R7 "${TOP}"
+  ${Do}
+    StrLen $R6 $R8
+    ${IfThen} $R7 == 0 ${|} ${Break} ${|}
+    ${IfThen} $R6 < $R7 ${|} ${Break} ${|}
+    ${If} ${FileExists} "$R8\*.*"
+      ClearErrors
+      RMDir $R8
+      ${IfThen} ${Errors} ${|} ${Break} ${|}
+    ${EndIf}
+    ${GetParent} $R8 $R8
+  ${Loop}
+!macroend
+
 !macro RemoveFile NAME
   Delete "$R9\${NAME}"
 !macroend
@@ -134,6 +155,7 @@ Var FirstExisting   ; $INSTDIR's nearest folder that was there before this run
 Function .onInit
   ReadRegStr $OldDir HKCU "${UNINSTALL_KEY}" InstallLocation
   ReadRegDWORD $OldPathAdded HKCU "${UNINSTALL_KEY}" PathEntryAdded
+  ReadRegStr $OldCreated HKCU "${UNINSTALL_KEY}" CreatedFolder
   !insertmacro ExtractPathedit
 FunctionEnd
 
@@ -191,11 +213,13 @@ FunctionEnd
 ; Writes the new files under names of their own, leaving any old install as
 ; it is. A file that cannot be written stops the install (AllowSkipFiles).
 Function StageFiles
-  StrCpy $FirstExisting $INSTDIR
+  StrCpy $Writing 1
+  StrCpy $0 $INSTDIR
   ${Do}
-    ${IfThen} ${FileExists} "$FirstExisting\*.*" ${|} ${Break} ${|}
-    ${GetParent} $FirstExisting $FirstExisting
-  ${LoopUntil} $FirstExisting == ""
+    ${IfThen} ${FileExists} "$0\*.*" ${|} ${Break} ${|}
+    StrCpy $Created $0
+    ${GetParent} $0 $0
+  ${LoopUntil} $0 == ""
   SetOutPath "$INSTDIR"
   File "/oname=korro.exe${NEW}" "${STAGE}/korro.exe"
   File "/oname=korro.ps1${NEW}" "${STAGE}/korro.ps1"
@@ -238,7 +262,7 @@ FunctionEnd
 ; Whatever stopped the install, what it changed is put back: the files, the
 ; PATH entry it added, and the folders it made.
 Function .onInstFailed
-  ${If} $FirstExisting == ""
+  ${If} $Writing != 1
     Return
   ${EndIf}
   !insertmacro ForEachFile RollBack
@@ -246,13 +270,7 @@ Function .onInstFailed
     !insertmacro RunPathedit remove "$INSTDIR"
   ${EndIf}
   SetOutPath $TEMP
-  StrCpy $0 $INSTDIR
-  ${DoWhile} $0 != $FirstExisting
-    ClearErrors
-    RMDir $0
-    ${IfThen} ${Errors} ${|} ${Break} ${|}
-    ${GetParent} $0 $0
-  ${Loop}
+  !insertmacro RemoveEmptyFolders "$INSTDIR" "$Created"
 FunctionEnd
 
 Function WriteAppsKey
@@ -266,6 +284,9 @@ Function WriteAppsKey
   ${If} $0 != 1
     StrCpy $0 0
   ${EndIf}
+  ${If} $INSTDIR == $OldDir
+    StrCpy $Created $OldCreated
+  ${EndIf}
   WriteRegStr HKCU "${UNINSTALL_KEY}" DisplayName "korro"
   WriteRegStr HKCU "${UNINSTALL_KEY}" DisplayVersion "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" Publisher "Korro"
@@ -276,6 +297,10 @@ Function WriteAppsKey
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" NoModify 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" NoRepair 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" PathEntryAdded $0
+  WriteRegStr HKCU "${UNINSTALL_KEY}" CreatedFolder $Created
+  ; In KiB, as makensis counted korro's files.
+  SectionGetSize 0 $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" EstimatedSize $0
 FunctionEnd
 
 ; The last install's folder, when this one went elsewhere: its PATH entry (if
@@ -294,6 +319,7 @@ Function RemoveOldInstall
     ${EndIf}
   ${EndIf}
   !insertmacro RemoveFiles "$OldDir"
+  !insertmacro RemoveEmptyFolders "$OldDir" "$OldCreated"
 FunctionEnd
 
 Section
@@ -332,6 +358,8 @@ Section "Uninstall"
   ${If} $3 != "0"
     !insertmacro EditPath remove "$2"
   ${EndIf}
+  ReadRegStr $4 HKCU "${UNINSTALL_KEY}" CreatedFolder
   !insertmacro RemoveFiles "$INSTDIR"
+  !insertmacro RemoveEmptyFolders "$INSTDIR" "$4"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -145,12 +145,18 @@ set_user_path() {
 }
 
 # The Apps & features values an install into FOLDER writes; ADDED (default 1)
-# records whether it added FOLDER to PATH.
+# records whether it added FOLDER to PATH, CREATED (default FOLDER) the
+# topmost folder it made.
 app_values() {
-  local folder=$1 added=${2:-1}
-  printf '%s\n' "DisplayIcon=sz:$folder\\korro.exe" "DisplayName=sz:korro" \
-    "DisplayVersion=sz:$VERSION" "InstallLocation=sz:$folder" "NoModify=dword:00000001" \
-    "NoRepair=dword:00000001" "PathEntryAdded=dword:0000000$added" "Publisher=sz:Korro" \
+  local folder=$1 added=${2:-1} created=${3-$1} kib=0 name size
+  for name in "${FILES[@]:0:3}"; do
+    size=$(stat -c %s "$ZIP_DIR/$name")
+    kib=$((kib + (size + 1023) / 1024))
+  done
+  printf '%s\n' "CreatedFolder=sz:$created" "DisplayIcon=sz:$folder\\korro.exe" \
+    "DisplayName=sz:korro" "DisplayVersion=sz:$VERSION" "EstimatedSize=dword:$(printf %08x "$kib")" \
+    "InstallLocation=sz:$folder" "NoModify=dword:00000001" "NoRepair=dword:00000001" \
+    "PathEntryAdded=dword:0000000$added" "Publisher=sz:Korro" \
     "QuietUninstallString=sz:\"$folder\\uninstall.exe\" /S" \
     "UninstallString=sz:\"$folder\\uninstall.exe\""
 }
@@ -287,8 +293,15 @@ same "the user's Path" "Path=expand_sz:$DEFAULT_DIR" "$(user_path)"
 help=$(win cmd /c korro --help 2>&1)
 [[ $help == *"Available Commands:"* ]] || fail "cmd /c korro --help: ${help:0:300}"
 
-begin_case "Apps & features lists korro"
+begin_case "Apps & features lists korro, and korro.exe says its name and version"
 same "$APP_KEY" "$(app_values "$DEFAULT_DIR")" "$(reg_values "$APP_KEY")"
+# The version resource's strings, UTF-16 and padded to four bytes.
+for pair in "ProductName=korro" "ProductVersion=$VERSION" "FileVersion=$VERSION"; do
+  PAIR=$pair perl -0777 -MEncode -ne '
+    my ($name, $value) = map { quotemeta encode("UTF-16LE", $_) } split /=/, $ENV{PAIR};
+    exit !/$name(?:\0\0)+$value\0\0/' "$(unix_path "$DEFAULT_DIR")/korro.exe" ||
+    fail "korro.exe has no version string $pair"
+done
 
 begin_case "a silent uninstall leaves no file, key or PATH entry"
 uninstall "\"$DEFAULT_DIR\\uninstall.exe\" /S"
@@ -318,7 +331,7 @@ run_bat "\"$(win_path "$SETUP")\" /S /D=$BLANK_DIR"
 expect_installed "$BLANK_DIR"
 [[ ! -e $(unix_path "$DEFAULT_DIR") ]] || fail "the old folder $DEFAULT_DIR is still there"
 same "the user's Path" "Path=expand_sz:$LONG_PATH$BLANK_DIR;" "$(user_path)"
-same "$APP_KEY" "$(app_values "$BLANK_DIR")" "$(reg_values "$APP_KEY")"
+same "$APP_KEY" "$(app_values "$BLANK_DIR" 1 'C:\My Tools')" "$(reg_values "$APP_KEY")"
 
 begin_case "uninstalling from a folder with a blank keeps the user's own file there"
 touch "$(unix_path "$BLANK_DIR")/notes.txt"
@@ -390,7 +403,7 @@ run_bat "\"$(win_path "$SETUP")\" /S /D=$MY_BIN"
 ((STATUS == 0)) || fail "the install into $MY_BIN ended with exit status $STATUS"
 same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
 install_silently
-same "$APP_KEY after a second install" "$(app_values "$MY_BIN" 0)" "$(reg_values "$APP_KEY")"
+same "$APP_KEY after a second install" "$(app_values "$MY_BIN" 0 '')" "$(reg_values "$APP_KEY")"
 run_bat "\"$(win_path "$SETUP")\" /S /D=$DEFAULT_DIR"
 ((STATUS == 0)) || fail "the move to $DEFAULT_DIR ended with exit status $STATUS"
 same "the user's Path" "Path=expand_sz:C:\\Tools;$MY_BIN;$DEFAULT_DIR" "$(user_path)"
@@ -403,6 +416,15 @@ printf 'my own licence\n' >"$(unix_path "$MY_BIN")/LICENSE"
 refused "a first install" 2 "/D=$MY_BIN"
 install_silently
 refused "a move" 2 "/D=$MY_BIN"
+
+begin_case "a move takes away the empty folders the install made"
+run_bat "\"$(win_path "$SETUP")\" /S /D=C:\Made\by\korro"
+((STATUS == 0)) || fail "the install ended with exit status $STATUS"
+same "$APP_KEY" "$(app_values 'C:\Made\by\korro' 1 'C:\Made')" "$(reg_values "$APP_KEY")"
+run_bat "\"$(win_path "$SETUP")\" /S /D=$DEFAULT_DIR"
+((STATUS == 0)) || fail "the move ended with exit status $STATUS"
+[[ ! -e $(unix_path 'C:\Made') ]] || fail "C:\Made is still there"
+expect_installed "$DEFAULT_DIR"
 
 end_case
 echo "$FAILED failed"
