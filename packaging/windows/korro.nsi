@@ -53,11 +53,11 @@ UninstPage instfiles
 
 Var OldDir          ; where the last install went, "" when none
 Var OldPathAdded    ; its record of adding the PATH entry ("" from older installers)
+Var OldCreated      ; the topmost folder it made, "" when none
+Var Created         ; the topmost folder this run made for $INSTDIR, "" when none
+Var Writing         ; 1 once this run has begun to write files
 Var PathAdded       ; 1 once this run has added $INSTDIR to PATH
 Var Replacing       ; 1 once this run has begun to put its files in place
-Var OldCreated      ; the topmost folder the last install made, "" when none
-Var Writing         ; 1 once this run has begun to write files
-Var Created         ; the topmost folder this run made for $INSTDIR, "" when none
 
 ; Inserts MACRO once for every file an install writes into its folder.
 !macro ForEachFile MACRO
@@ -273,6 +273,14 @@ Function .onInstFailed
   !insertmacro RemoveEmptyFolders "$INSTDIR" "$Created"
 FunctionEnd
 
+; Adds the size of the installed file NAME to $R2.
+!macro AddSize NAME
+  FileOpen $R0 "$INSTDIR\${NAME}" r
+  FileSeek $R0 0 END $R1
+  FileClose $R0
+  IntOp $R2 $R2 + $R1
+!macroend
+
 Function WriteAppsKey
   ; The PATH entry is the install's to remove if this run added it, or if an
   ; earlier install into this folder did (one without the record too).
@@ -298,9 +306,11 @@ Function WriteAppsKey
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" NoRepair 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" PathEntryAdded $0
   WriteRegStr HKCU "${UNINSTALL_KEY}" CreatedFolder $Created
-  ; In KiB, as makensis counted korro's files.
-  SectionGetSize 0 $0
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" EstimatedSize $0
+  StrCpy $R2 0
+  !insertmacro ForEachFile AddSize
+  IntOp $R2 $R2 + 1023
+  IntOp $R2 $R2 / 1024
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" EstimatedSize $R2
 FunctionEnd
 
 ; The last install's folder, when this one went elsewhere: its PATH entry (if

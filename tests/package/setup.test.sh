@@ -146,15 +146,13 @@ set_user_path() {
 
 # The Apps & features values an install into FOLDER writes; ADDED (default 1)
 # records whether it added FOLDER to PATH, CREATED (default FOLDER) the
-# topmost folder it made.
+# topmost folder it made. The size is that of the files in FOLDER, in KiB.
 app_values() {
-  local folder=$1 added=${2:-1} created=${3-$1} kib=0 name size
-  for name in "${FILES[@]:0:3}"; do
-    size=$(stat -c %s "$ZIP_DIR/$name")
-    kib=$((kib + (size + 1023) / 1024))
-  done
+  local folder=$1 added=${2:-1} created=${3-$1} bytes
+  bytes=$(cd "$(unix_path "$folder")" && cat "${FILES[@]}" | wc -c)
   printf '%s\n' "CreatedFolder=sz:$created" "DisplayIcon=sz:$folder\\korro.exe" \
-    "DisplayName=sz:korro" "DisplayVersion=sz:$VERSION" "EstimatedSize=dword:$(printf %08x "$kib")" \
+    "DisplayName=sz:korro" "DisplayVersion=sz:$VERSION" \
+    "EstimatedSize=dword:$(printf %08x $(((bytes + 1023) / 1024)))" \
     "InstallLocation=sz:$folder" "NoModify=dword:00000001" "NoRepair=dword:00000001" \
     "PathEntryAdded=dword:0000000$added" "Publisher=sz:Korro" \
     "QuietUninstallString=sz:\"$folder\\uninstall.exe\" /S" \
@@ -279,6 +277,10 @@ if [[ $LOCAL_APP_DATA != [A-Z]:\\* ]]; then
   exit 1
 fi
 
+# The topmost folder the first install makes: Programs too, when it is new.
+DEFAULT_MADE=$DEFAULT_DIR
+[[ -d $(unix_path "$LOCAL_APP_DATA\\Programs") ]] || DEFAULT_MADE=$LOCAL_APP_DATA\\Programs
+
 # --- tests ----------------------------------------------------------------------
 
 begin_case "the installer asks for no administrator rights"
@@ -294,7 +296,7 @@ help=$(win cmd /c korro --help 2>&1)
 [[ $help == *"Available Commands:"* ]] || fail "cmd /c korro --help: ${help:0:300}"
 
 begin_case "Apps & features lists korro, and korro.exe says its name and version"
-same "$APP_KEY" "$(app_values "$DEFAULT_DIR")" "$(reg_values "$APP_KEY")"
+same "$APP_KEY" "$(app_values "$DEFAULT_DIR" 1 "$DEFAULT_MADE")" "$(reg_values "$APP_KEY")"
 # The version resource's strings, UTF-16 and padded to four bytes.
 for pair in "ProductName=korro" "ProductVersion=$VERSION" "FileVersion=$VERSION"; do
   PAIR=$pair perl -0777 -MEncode -ne '
