@@ -17,6 +17,14 @@ std::wstring_view withoutTrailingBackslash(std::wstring_view path) {
   return path;
 }
 
+// A drive and its root (C:\...) or a network share (\\server\...): an entry
+// relative to the current folder or drive would find other programs.
+bool isAbsolute(std::wstring_view folder) {
+  if (folder.starts_with(LR"(\\)")) return true;
+  wchar_t drive = folder.empty() ? L'\0' : foldAscii(folder[0]);
+  return drive >= L'a' && drive <= L'z' && folder.substr(1, 2) == L":\\";
+}
+
 // Every entry, empty ones included: "a;;b;" is a, "", b, "".
 std::vector<std::wstring_view> entries(std::wstring_view path) {
   std::vector<std::wstring_view> list;
@@ -41,6 +49,11 @@ std::optional<std::string> folderProblem(std::wstring_view folder) {
   if (folder.find(kSeparator) != std::wstring_view::npos) {
     return "a folder whose name holds ';' cannot be a PATH entry";
   }
+  // A console reads %NAME% in PATH as a variable: another folder than this.
+  if (folder.find(L'%') != std::wstring_view::npos) {
+    return "a folder whose name holds '%' cannot be a PATH entry";
+  }
+  if (!isAbsolute(folder)) return "the folder must be a full path, such as C:\\Tools\\korro";
   return std::nullopt;
 }
 

@@ -4,11 +4,18 @@
 // length, changed in memory and written back once, with its registry type.
 // On any failure nothing is written.
 //
-//   pathedit add|remove FOLDER
+//   pathedit add|remove|check FOLDER
 //
-// Exit status 0 when PATH is as asked (also when it already was), 1 when it
-// could not be changed (the reason on standard error, which the installer
-// shows), 2 on a wrong command line.
+// add and remove print "changed" or "unchanged" on standard output, so that
+// the installer knows whether the entry is its own to remove later. remove
+// takes away only entries that name FOLDER as written: for a folder that
+// cannot be an entry (see check) there is none, and PATH stays as it is.
+// check changes nothing: it says whether FOLDER can be a PATH entry.
+//
+// Exit status 0 when PATH is as asked (also when it already was) or the folder
+// passes the check, 1 when PATH could not be changed (the reason on standard
+// error, which the installer shows), 2 on a wrong command line or a folder
+// that cannot be an entry.
 #include <windows.h>
 
 #include <cstring>
@@ -115,58 +122,72 @@ void announceChange() {
                       SMTO_ABORTIFHUNG, 5000, &result);
 }
 
-std::optional<Failure> editPath(bool add, const std::wstring& folder) {
+// Whether PATH changed, or why it could not be.
+Outcome<bool> editPath(bool add, const std::wstring& folder) {
   HKEY key = nullptr;
   LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0,
                                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) return systemFailure(L"opening HKCU\\Environment failed", status);
   Outcome<PathValue> read = readPath(key);
-  std::optional<Failure> failure;
+  Outcome<bool> result = false;
   if (auto* readFailure = std::get_if<Failure>(&read)) {
-    failure = *readFailure;
+    result = *readFailure;
   } else {
     PathValue value = std::get<PathValue>(std::move(read));
     std::wstring edited = add ? pathedit::withFolder(value.text, folder)
                               : pathedit::withoutFolder(value.text, folder);
     if (edited != value.text) {
       value.text = std::move(edited);
-      failure = writePath(key, value);
-      if (!failure) announceChange();
+      if (std::optional<Failure> failure = writePath(key, value)) {
+        result = *failure;
+      } else {
+        announceChange();
+        result = true;
+      }
     }
   }
   RegCloseKey(key);
-  return failure;
+  return result;
 }
 
 // Standard error may be a console, a pipe (the installer's) or a file: UTF-8
 // bytes serve all three.
-void printError(const std::wstring& text) {
-  std::wstring line = L"pathedit: " + text + L"\r\n";
+void print(DWORD stream, const std::wstring& text) {
+  std::wstring line = text + L"\r\n";
   int bytes = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr,
                                   0, nullptr, nullptr);
   std::string utf8(static_cast<size_t>(bytes), '\0');
   WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(), bytes,
                       nullptr, nullptr);
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written,
-            nullptr);
+  WriteFile(GetStdHandle(stream), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
+void printError(const std::wstring& text) {
+  print(STD_ERROR_HANDLE, L"pathedit: " + text);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::wstring action = argc == 3 ? argv[1] : L"";
-  if (action != L"add" && action != L"remove") {
-    printError(L"usage: pathedit add|remove FOLDER");
+  if (action != L"add" && action != L"remove" && action != L"check") {
+    printError(L"usage: pathedit add|remove|check FOLDER");
     return 2;
   }
   std::wstring folder = argv[2];
-  if (auto problem = pathedit::folderProblem(folder)) {
-    printError(std::wstring(problem->begin(), problem->end()));
-    return 2;
+  if (action != L"remove") {
+    if (auto problem = pathedit::folderProblem(folder)) {
+      printError(std::wstring(problem->begin(), problem->end()));
+      return 2;
+    }
+    if (action == L"check") return 0;
   }
-  std::optional<Failure> failure = editPath(action == L"add", folder);
-  if (!failure) return 0;
-  printError(L"PATH (HKCU\\Environment\\Path) is unchanged: " + failure->text);
+  Outcome<bool> edited = editPath(action == L"add", folder);
+  if (const bool* changed = std::get_if<bool>(&edited)) {
+    print(STD_OUTPUT_HANDLE, *changed ? L"changed" : L"unchanged");
+    return 0;
+  }
+  printError(L"PATH (HKCU\\Environment\\Path) is unchanged: " + std::get<Failure>(edited).text);
   return 1;
 }

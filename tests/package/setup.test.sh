@@ -3,14 +3,20 @@
 # korro on the user's PATH and into Apps & features, a silent uninstall takes
 # all of it away again; a long user PATH comes back byte for byte, a second
 # install adds no second entry, /D= takes a folder with a blank, and a PATH the
-# helper cannot edit is left as it was.
+# helper cannot edit is left as it was. An install that fails, whatever the
+# reason (a folder it cannot write, korro running, a folder that cannot be a
+# PATH entry, a folder of the user's own), changes no file, PATH or key; and
+# an entry the user had on PATH stays there after uninstall.
 #
 #   SETUP=korro-VERSION-win64-setup.exe PATHEDIT=pathedit.exe ZIP_DIR=DIR \
 #     bash tests/package/setup.test.sh
 #
 # ZIP_DIR holds the unpacked .zip's files: the installed ones must be the same.
-# Runs scripts/suites/package.sh; wine, perl and iconv are needed.
+# Runs scripts/suites/package.sh; wine, perl, iconv and chattr (as root: it
+# makes folders unwritable, which permissions do not for root) are needed.
 set -u
+# shellcheck source=SCRIPTDIR/../e2e/limits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/limits.sh"
 : "${SETUP:?SETUP must name the installer}" "${PATHEDIT:?PATHEDIT must name pathedit.exe}"
 : "${ZIP_DIR:?ZIP_DIR must name the unpacked .zip}"
 
@@ -34,7 +40,16 @@ export WINEPREFIX=$WORK/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 # The PATH under test is the registry's alone.
 unset DISPLAY WAYLAND_DISPLAY WINEPATH
-trap 'wineserver -k </dev/null >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+# Folders made unwritable (chattr +i), korro's standard input held open.
+IMMUTABLE=()
+HOLDER=
+cleanup() {
+  [[ -z $HOLDER ]] || kill "$HOLDER" 2>/dev/null
+  ((${#IMMUTABLE[@]} == 0)) || chattr -i "${IMMUTABLE[@]}"
+  wineserver -k </dev/null >/dev/null 2>&1
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 
 # --- cases ----------------------------------------------------------------------
 
@@ -71,7 +86,7 @@ same() {
 # --- wine -----------------------------------------------------------------------
 
 # win PROGRAM [ARG...]: runs a Windows program; a hang fails, it does not stall.
-win() { timeout -k 5 120 wine "$@" </dev/null; }
+win() { timeout -k 10 "$(scaled 120)" wine "$@" </dev/null; }
 
 # A Linux file as Windows programs name it.
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -80,10 +95,10 @@ win_path() { printf 'Z:%s' "${1//\//\\}"; }
 unix_path() { winepath -u "$1" 2>/dev/null; }
 
 # run_bat LINE: runs LINE as cmd.exe reads it from a batch file, so that the
-# program gets that command line verbatim (/D= must not be quoted); STATUS is
-# the line's exit status.
+# program gets that command line verbatim (/D= must not be quoted; a '%' is
+# doubled, as a batch file needs); STATUS is the line's exit status.
 run_bat() {
-  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$1" >"$WORK/run.bat"
+  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "${1//%/%%}" >"$WORK/run.bat"
   win cmd /c "$(win_path "$WORK/run.bat")" >/dev/null 2>&1
   STATUS=$?
 }
@@ -129,12 +144,17 @@ set_user_path() {
   win reg add "$ENV_KEY" /v Path /t "$1" /d "$2" /f >/dev/null 2>&1 || fail "reg add $1 failed"
 }
 
-# The Apps & features values an install into FOLDER writes.
+# The Apps & features values an install into FOLDER writes; ADDED (default 1)
+# records whether it added FOLDER to PATH, CREATED (default FOLDER) the
+# topmost folder it made. The size is that of the files in FOLDER, in KiB.
 app_values() {
-  local folder=$1
-  printf '%s\n' "DisplayIcon=sz:$folder\\korro.exe" "DisplayName=sz:korro" \
-    "DisplayVersion=sz:$VERSION" "InstallLocation=sz:$folder" "NoModify=dword:00000001" \
-    "NoRepair=dword:00000001" "Publisher=sz:Korro" \
+  local folder=$1 added=${2:-1} created=${3-$1} bytes
+  bytes=$(cd "$(unix_path "$folder")" && cat "${FILES[@]}" | wc -c)
+  printf '%s\n' "CreatedFolder=sz:$created" "DisplayIcon=sz:$folder\\korro.exe" \
+    "DisplayName=sz:korro" "DisplayVersion=sz:$VERSION" \
+    "EstimatedSize=dword:$(printf %08x $(((bytes + 1023) / 1024)))" \
+    "InstallLocation=sz:$folder" "NoModify=dword:00000001" "NoRepair=dword:00000001" \
+    "PathEntryAdded=dword:0000000$added" "Publisher=sz:Korro" \
     "QuietUninstallString=sz:\"$folder\\uninstall.exe\" /S" \
     "UninstallString=sz:\"$folder\\uninstall.exe\""
 }
@@ -151,20 +171,83 @@ expect_installed() {
   done
 }
 
+app_key_gone() { ! win reg query "$APP_KEY" >/dev/null 2>&1; }
+
 # uninstall QUIET_UNINSTALL_STRING: runs the registered command line, and waits
 # for the uninstaller it starts (NSIS's runs a copy of itself and returns at
 # once) to delete the Apps & features key, its last step.
 uninstall() {
   run_bat "$1"
   ((STATUS == 0)) || fail "the uninstaller failed with exit status $STATUS"
-  local deadline=$((SECONDS + 90))
-  while win reg query "$APP_KEY" >/dev/null 2>&1; do
-    if ((SECONDS > deadline)); then
-      fail "the uninstall did not end within 90 s"
-      return
+  within 90 app_key_gone || fail "the uninstall did not end within $(scaled 90) s"
+}
+
+# --- what a failed install must leave alone -------------------------------------
+
+# state: what an install may change: PATH, Apps & features, and the folders
+# and files on C: (their bytes), without Windows' own and the temporary ones.
+state() {
+  reg_values "$ENV_KEY"
+  reg_values "$APP_KEY"
+  local entry
+  (cd "$WINEPREFIX/drive_c" && find . \( -path ./windows -o -name Temp \) -prune -o -print) |
+    LC_ALL=C sort | while IFS= read -r entry; do
+    if [[ -f $WINEPREFIX/drive_c/$entry ]]; then
+      printf '%s %s\n' "$(sha256sum <"$WINEPREFIX/drive_c/$entry" | cut -c 1-64)" "$entry"
+    else
+      printf 'folder %s\n' "$entry"
     fi
-    sleep 0.5
   done
+}
+
+# refused WHAT STATUS [ARGS]: a silent install with ARGS (/D=… last) ends with
+# exit status STATUS and changes nothing.
+refused() {
+  local before
+  before=$(state)
+  run_bat "\"$(win_path "$SETUP")\" /S${3:+ $3}"
+  ((STATUS == $2)) || fail "$1: the install ended with exit status $STATUS, expected $2"
+  same "$1: PATH, Apps & features and the files" "$before" "$(state)"
+}
+
+# unwritable FOLDER: makes the Windows FOLDER (made if need be) unwritable,
+# until the test ends or writable.
+unwritable() {
+  local dir
+  dir=$(unix_path "$1")
+  if mkdir -p "$dir" && chattr +i "$dir"; then
+    IMMUTABLE+=("$dir")
+  else
+    fail "chattr +i $dir failed"
+  fi
+}
+
+writable() {
+  chattr -i "${IMMUTABLE[@]}" || fail "chattr -i failed"
+  IMMUTABLE=()
+}
+
+# start_korro FOLDER: runs FOLDER's korro.exe until stop_korro: a korro shell
+# whose ssh, a copy of cmd.exe, waits on a standard input held open.
+start_korro() {
+  mkdir -p "$WORK/ssh"
+  cp "$WINEPREFIX/drive_c/windows/system32/cmd.exe" "$WORK/ssh/ssh.exe"
+  rm -f "$WORK/korro.in"
+  mkfifo "$WORK/korro.in"
+  : >"$WORK/korro.out"
+  WINEPATH=$(win_path "$WORK/ssh") timeout -k 10 "$(scaled 300)" \
+    wine "$(unix_path "$1")/korro.exe" shell web main <"$WORK/korro.in" >"$WORK/korro.out" 2>&1 &
+  KORRO=$!
+  sleep infinity >"$WORK/korro.in" &
+  HOLDER=$!
+  # cmd.exe's prompt: ssh runs, and korro waits for it.
+  within 60 grep -q '>' "$WORK/korro.out" || fail "korro shell did not start: $(cat "$WORK/korro.out")"
+}
+
+stop_korro() {
+  kill "$HOLDER"
+  HOLDER=
+  wait "$KORRO"
 }
 
 # A user PATH of more than 5,000 characters, longer than NSIS's strings: %VAR%
@@ -186,13 +269,17 @@ cd "$WORK" || exit 1
 # A persistent server, started with every stream on /dev/null (wine's
 # background processes would otherwise hold the caller's pipes open).
 wineserver -p </dev/null >/dev/null 2>&1
-timeout -k 5 300 wineboot -i </dev/null >/dev/null 2>&1
+timeout -k 10 "$(scaled 300)" wineboot -i </dev/null >/dev/null 2>&1
 LOCAL_APP_DATA=$(win cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')
 DEFAULT_DIR=$LOCAL_APP_DATA\\Programs\\korro
 if [[ $LOCAL_APP_DATA != [A-Z]:\\* ]]; then
   echo "not ok - no %LOCALAPPDATA% in the fresh prefix: $LOCAL_APP_DATA"
   exit 1
 fi
+
+# The topmost folder the first install makes: Programs too, when it is new.
+DEFAULT_MADE=$DEFAULT_DIR
+[[ -d $(unix_path "$LOCAL_APP_DATA\\Programs") ]] || DEFAULT_MADE=$LOCAL_APP_DATA\\Programs
 
 # --- tests ----------------------------------------------------------------------
 
@@ -208,8 +295,15 @@ same "the user's Path" "Path=expand_sz:$DEFAULT_DIR" "$(user_path)"
 help=$(win cmd /c korro --help 2>&1)
 [[ $help == *"Available Commands:"* ]] || fail "cmd /c korro --help: ${help:0:300}"
 
-begin_case "Apps & features lists korro"
-same "$APP_KEY" "$(app_values "$DEFAULT_DIR")" "$(reg_values "$APP_KEY")"
+begin_case "Apps & features lists korro, and korro.exe says its name and version"
+same "$APP_KEY" "$(app_values "$DEFAULT_DIR" 1 "$DEFAULT_MADE")" "$(reg_values "$APP_KEY")"
+# The version resource's strings, UTF-16 and padded to four bytes.
+for pair in "ProductName=korro" "ProductVersion=$VERSION" "FileVersion=$VERSION"; do
+  PAIR=$pair perl -0777 -MEncode -ne '
+    my ($name, $value) = map { quotemeta encode("UTF-16LE", $_) } split /=/, $ENV{PAIR};
+    exit !/$name(?:\0\0)+$value\0\0/' "$(unix_path "$DEFAULT_DIR")/korro.exe" ||
+    fail "korro.exe has no version string $pair"
+done
 
 begin_case "a silent uninstall leaves no file, key or PATH entry"
 uninstall "\"$DEFAULT_DIR\\uninstall.exe\" /S"
@@ -239,7 +333,7 @@ run_bat "\"$(win_path "$SETUP")\" /S /D=$BLANK_DIR"
 expect_installed "$BLANK_DIR"
 [[ ! -e $(unix_path "$DEFAULT_DIR") ]] || fail "the old folder $DEFAULT_DIR is still there"
 same "the user's Path" "Path=expand_sz:$LONG_PATH$BLANK_DIR;" "$(user_path)"
-same "$APP_KEY" "$(app_values "$BLANK_DIR")" "$(reg_values "$APP_KEY")"
+same "$APP_KEY" "$(app_values "$BLANK_DIR" 1 'C:\My Tools')" "$(reg_values "$APP_KEY")"
 
 begin_case "uninstalling from a folder with a blank keeps the user's own file there"
 touch "$(unix_path "$BLANK_DIR")/notes.txt"
@@ -249,22 +343,90 @@ same "$APP_KEY" "" "$(reg_values "$APP_KEY")"
 same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
 
 begin_case "a Path that is not text stays as it is, and the installers say so"
+install_silently
 set_user_path REG_BINARY 4b6f72726f
-ENV_BEFORE=$(reg_values "$ENV_KEY")
-win "$SETUP" /S >/dev/null 2>&1
-STATUS=$?
-((STATUS == 2)) || fail "the install ended with exit status $STATUS, expected 2"
-same "$ENV_KEY after the install" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+refused "an upgrade" 2
 # In place (_?=), so that the uninstaller's own exit status comes back; it
 # stops before removing anything, for another try.
+before=$(state)
 run_bat "\"$DEFAULT_DIR\\uninstall.exe\" /S _?=$DEFAULT_DIR"
 ((STATUS == 2)) || fail "the uninstall ended with exit status $STATUS, expected 2"
-same "$ENV_KEY after the uninstall" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
-expect_installed "$DEFAULT_DIR"
+same "PATH, Apps & features and the files after the uninstall" "$before" "$(state)"
 message=$(win "$PATHEDIT" remove "$DEFAULT_DIR" 2>&1)
 STATUS=$?
 ((STATUS == 1)) || fail "pathedit ended with exit status $STATUS, expected 1"
 [[ $message == *"is unchanged: the value is not text"* ]] || fail "pathedit said: $message"
+set_user_path REG_EXPAND_SZ 'C:\Tools'
+
+begin_case "an install that cannot write its files fails and changes nothing"
+uninstall "\"$DEFAULT_DIR\\uninstall.exe\" /S"
+unwritable 'C:\ro'
+refused "a first install" 2 '/D=C:\ro\korro'
+install_silently
+refused "a move" 2 '/D=C:\ro\korro'
+unwritable "$DEFAULT_DIR"
+refused "an upgrade in place" 2
+writable
+
+begin_case "korro.exe running: an upgrade and an uninstall fail and change nothing"
+# The installed korro.exe differs from the installer's, as an older one would.
+printf 'old' >>"$(unix_path "$DEFAULT_DIR")/korro.exe"
+start_korro "$DEFAULT_DIR"
+refused "an upgrade" 2
+before=$(state)
+run_bat "\"$DEFAULT_DIR\\uninstall.exe\" /S _?=$DEFAULT_DIR"
+((STATUS == 2)) || fail "the uninstall ended with exit status $STATUS, expected 2"
+same "PATH, Apps & features and the files after the uninstall" "$before" "$(state)"
+stop_korro
+install_silently
+expect_installed "$DEFAULT_DIR"
+
+begin_case "a folder with ';' or '%' is refused before anything is written"
+for folder in 'C:\a;b\korro' 'C:\p%USERNAME%q\korro'; do
+  refused "$folder" 2 "/D=$folder"
+  before=$(state)
+  win "$PATHEDIT" add "$folder" >/dev/null 2>&1
+  STATUS=$?
+  ((STATUS == 2)) || fail "pathedit add $folder ended with exit status $STATUS, expected 2"
+  # What older installers wrote there can still be uninstalled.
+  message=$(win "$PATHEDIT" remove "$folder" 2>&1)
+  STATUS=$?
+  ((STATUS == 0)) || fail "pathedit remove $folder ended with exit status $STATUS: $message"
+  same "PATH, Apps & features and the files after pathedit" "$before" "$(state)"
+done
+
+begin_case "a folder the user had on PATH stays there, through a move and an uninstall"
+uninstall "\"$DEFAULT_DIR\\uninstall.exe\" /S"
+MY_BIN='C:\Users\Public\bin'
+mkdir -p "$(unix_path "$MY_BIN")"
+set_user_path REG_EXPAND_SZ "C:\\Tools;$MY_BIN"
+ENV_BEFORE=$(reg_values "$ENV_KEY")
+run_bat "\"$(win_path "$SETUP")\" /S /D=$MY_BIN"
+((STATUS == 0)) || fail "the install into $MY_BIN ended with exit status $STATUS"
+same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+install_silently
+same "$APP_KEY after a second install" "$(app_values "$MY_BIN" 0 '')" "$(reg_values "$APP_KEY")"
+run_bat "\"$(win_path "$SETUP")\" /S /D=$DEFAULT_DIR"
+((STATUS == 0)) || fail "the move to $DEFAULT_DIR ended with exit status $STATUS"
+same "the user's Path" "Path=expand_sz:C:\\Tools;$MY_BIN;$DEFAULT_DIR" "$(user_path)"
+uninstall "\"$DEFAULT_DIR\\uninstall.exe\" /S"
+same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+
+begin_case "a folder holding files of the user's own: a silent install refuses it"
+mkdir -p "$(unix_path "$MY_BIN")"
+printf 'my own licence\n' >"$(unix_path "$MY_BIN")/LICENSE"
+refused "a first install" 2 "/D=$MY_BIN"
+install_silently
+refused "a move" 2 "/D=$MY_BIN"
+
+begin_case "a move takes away the empty folders the install made"
+run_bat "\"$(win_path "$SETUP")\" /S /D=C:\Made\by\korro"
+((STATUS == 0)) || fail "the install ended with exit status $STATUS"
+same "$APP_KEY" "$(app_values 'C:\Made\by\korro' 1 'C:\Made')" "$(reg_values "$APP_KEY")"
+run_bat "\"$(win_path "$SETUP")\" /S /D=$DEFAULT_DIR"
+((STATUS == 0)) || fail "the move ended with exit status $STATUS"
+[[ ! -e $(unix_path 'C:\Made') ]] || fail "C:\Made is still there"
+expect_installed "$DEFAULT_DIR"
 
 end_case
 echo "$FAILED failed"

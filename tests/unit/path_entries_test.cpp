@@ -90,11 +90,14 @@ TEST(PathEntriesTest, LongValuesKeepEveryCharacter) {
 }
 
 TEST(PathEntriesTest, RefusesFoldersThatCannotBeEntries) {
+  for (const wchar_t* folder : {LR"(D:\My Tools\korro)", LR"(d:\)", LR"(\\server\share\korro)"}) {
+    EXPECT_FALSE(pathedit::folderProblem(folder)) << "refused: " << folder;
+  }
   EXPECT_FALSE(pathedit::folderProblem(kFolder));
-  EXPECT_FALSE(pathedit::folderProblem(LR"(D:\My Tools\korro)"));
-  EXPECT_TRUE(pathedit::folderProblem(L""));
-  EXPECT_TRUE(pathedit::folderProblem(L"\\"));
-  EXPECT_TRUE(pathedit::folderProblem(LR"(C:\a;b)"));
+  for (const wchar_t* folder : {L"", L"\\", LR"(C:\a;b)", LR"(C:\p%USERNAME%q\korro)", L"korro",
+                                LR"(C:korro)", L"C:", LR"(\korro)", LR"(1:\korro)"}) {
+    EXPECT_TRUE(pathedit::folderProblem(folder)) << "accepted: " << folder;
+  }
 }
 
 }  // namespace
