@@ -104,6 +104,41 @@ done <<EOF
 "\$twohomes"/bin/korro${TAB}$FILE_NAMES
 EOF
 
+# Folders named as a program word reads before fish expands it, each with a
+# korro that records that it ran, as a hostile checkout could hold them: TAB
+# runs the program fish would run, or none. With nothing run the fish's own
+# file names are those folders.
+LITERAL=$WORK/literal
+LITERAL_RAN=$WORK/literal-ran
+for dir in '~' '~root' '~nosuchuser' '$HOME' '{~,x}' '*'; do
+  mkdir -p "$LITERAL/$dir/bin"
+  printf '#!/bin/sh\necho "$0" >>"%s"\n' "$LITERAL_RAN" >"$LITERAL/$dir/bin/korro"
+  chmod +x "$LITERAL/$dir/bin/korro"
+done
+LITERAL_NAMES='<$HOME/><*/><{~,x}/><~/><~nosuchuser/><~root/>'
+# Root's home, from the user database, on the way to ours; where root has no
+# home folder that way leads nowhere.
+ROOT_WAY=$LITERAL_NAMES
+LITERAL_RUNS=4
+[[ -d ~root ]] && ROOT_WAY='<x>' LITERAL_RUNS=5
+add_command "cd '$LITERAL'"
+while IFS=$TAB read -r typed expected; do
+  add_case "program word, beside literal folders: $typed" 'x\n:4' "$typed " "$expected"
+done <<EOF
+~/bin/korro${TAB}<x>
+~/bin/ko\\x72ro${TAB}<x>
+\$HOME/bin/korro${TAB}<x>
+\$HOME"/bin/korro"${TAB}<x>
+~root/bin/korro${TAB}$LITERAL_NAMES
+~root/..$HOME/bin/korro${TAB}$ROOT_WAY
+~"root"/bin/korro${TAB}$LITERAL_NAMES
+~nosuchuser/bin/korro${TAB}$LITERAL_NAMES
+{~,x}/bin/korro${TAB}
+*/bin/korro${TAB}$LITERAL_NAMES
+\$HOME[1]/bin/korro${TAB}$LITERAL_NAMES
+EOF
+add_command "cd '$FILES'"
+
 # fish leaves these to the words: evaluated, each would create the file "ran".
 for construct in '(touch ran)' '$(touch ran)' '"$(touch ran)"' '{a,(touch ran)}'; do
   add_canary_case "$construct in an earlier word" "korro $construct b"
@@ -130,6 +165,7 @@ run_fish "$STANDIN_BIN" 2>"$WORK/stderr"
 # A program that cannot be run, or a request fish cannot parse, would be
 # reported on the terminal.
 check "fish printed nothing on the terminal" "" "$(<"$WORK/stderr")"
+check "no korro from a literal folder ran" "" "$(cat "$LITERAL_RAN" 2>/dev/null)"
 
 # One request per TAB, also for an empty answer; active help always off.
 # Loading a script completes "korro " once when the program is on PATH.
@@ -168,6 +204,7 @@ request <__complete> <> active-help=0
 request <__complete> <> active-help=0
 request <__complete> <> active-help=0
 request <__complete> <> active-help=0
+$(printf 'request <__complete> <> active-help=0\n%.0s' $(seq "$LITERAL_RUNS"))
 request <__complete> <(touch ran)> <b> active-help=0
 request <__complete> <b> <(touch ran)> active-help=0
 request <__complete> <\$(touch ran)> <b> active-help=0
