@@ -256,3 +256,36 @@ compare_runs_and_requests() {
       "0 wrong" "${wrong_count[$style]-0} wrong${wrong[$style]-}"
   done
 }
+
+# For the terminal tests, whose shell must meet every answer with nothing
+# changed in its environment between TABs.
+# answers_standin DIR NAME<TAB>ANSWER[<TAB>...]...: DIR/korro is the stand-in
+# answering a request whose first word is NAME with ANSWER (printf %b escapes),
+# and any other with nothing.
+answers_standin() {
+  local dir=$1 entry answer
+  shift
+  mkdir -p "$dir"
+  for entry in "$@"; do
+    answer=${entry#*"$TAB"}
+    printf '%s' "${answer%%"$TAB"*}" >"$dir/${entry%%"$TAB"*}.answer"
+  done
+  # shellcheck disable=SC2016 # the stand-in's own text
+  printf '#!/bin/sh\nSTANDIN_ANSWER=$(cat "${0%%/*}/$2.answer" 2>/dev/null) exec "%s" "$@"\n' \
+    "$STANDIN_BIN/korro" >"$dir/korro"
+  chmod +x "$dir/korro"
+}
+
+# Every directive bit, and no answer at all, for answers_standin: the name,
+# the answer, and the word a test types after the name.
+DIRECTIVE_ANSWERS=(
+  "default${TAB}alpha\nbeta\n:0${TAB}z"
+  "error${TAB}build\n:1${TAB}"
+  "nospace${TAB}build\tdesc\n:2${TAB}b"
+  "nofile${TAB}build\nbuilt\n:4${TAB}bu"
+  "nofile-none${TAB}build\n:4${TAB}x"
+  "extension${TAB}txt\n:8${TAB}"
+  "directories${TAB}:16${TAB}"
+  "keep-order${TAB}zeta\nalpha\n:36${TAB}"
+  "silent${TAB}${TAB}"
+)

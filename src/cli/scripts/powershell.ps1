@@ -96,11 +96,15 @@ function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
         # What it runs sets the session's exit code, which a TAB must leave
         # as it was.
         $ExitCode = Get-Variable -Name LASTEXITCODE -Scope Global -ErrorAction Ignore
+        $HadExitCode = $null -ne $ExitCode
+        if ($HadExitCode) {
+            $ExitCode = $ExitCode.Value
+        }
         try {
             return & $Program REQCMD @Arguments 2>$null
         } finally {
-            if ($ExitCode) {
-                $global:LASTEXITCODE = $ExitCode.Value
+            if ($HadExitCode) {
+                $global:LASTEXITCODE = $ExitCode
             } else {
                 Remove-Variable -Name LASTEXITCODE -Scope Global -ErrorAction Ignore
             }
