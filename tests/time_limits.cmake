@@ -40,7 +40,7 @@ set(KORRO_E2E_MIN_SECONDS 12)
 set(KORRO_E2E_NORMAL_SECONDS
     shell_powershell_diff=56 shell_zsh_diff=100 generators=41 shell_fish_words=39
     shell_bash_diff=80 hostile_remotes=19 shell_powershell=19 shell_powershell_terminal=24
-    windows=16 shell_bash=15 hostile_bytes=13 complete=13)
+    shell_fish=18 windows=16 shell_bash=15 hostile_bytes=13 complete=13)
 # korro_time_limit(SECONDS OUT): the limit, in whole seconds, of a test that
 # normally takes SECONDS.
 function(korro_time_limit seconds out)

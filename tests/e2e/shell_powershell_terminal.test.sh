@@ -2,6 +2,7 @@
 # TAB bound to Complete, Set-StrictMode -Version Latest on. A series of TABs
 # over every directive leaves the session as it found it, and what PSReadLine
 # inserts for hostile values is the escaped value, which Enter passes on whole.
+# shellcheck disable=SC2016,SC1112 # PowerShell text, typographic quotes included
 PWSH=$(command -v pwsh || printf '%s' "$HOME/.dotnet/tools/pwsh")
 source "$TESTS_DIR/shells/lib.sh"
 [[ -x $PWSH ]] || {
@@ -13,7 +14,6 @@ require_program tmux
 generate_scripts powershell ps1
 
 ANSWERS=$WORK/answers
-# shellcheck disable=SC2016 # PowerShell text
 answers_standin "$ANSWERS" "${DIRECTIVE_ANSWERS[@]}" \
   "subst${TAB}\$(New-Item ran)a\n\$(New-Item ran)b\n:4" \
   "blank${TAB}a b1\na b2\n:4" \
@@ -68,55 +68,40 @@ T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$HOME" TERM=xterm LC
   PATH="$ORIG_PATH" STANDIN_LOG="$STANDIN_LOG" POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off \
   "$PWSH" -NoProfile -NoLogo -NoExit -Command ". '$RC'"
 
-# The number of lines in FILE (0 when there is none).
-lines_in() { [[ -e $1 ]] && wc -l <"$1" || echo 0; }
-file_has_lines() { (($(lines_in "$1") >= $2)); }
-
+clean_prompt() {
+  T send-keys -t t C-x C-l
+  within 20 screen_is_bare_prompt
+}
 # enter LINE: types LINE and Enter at a clean prompt and waits for the prompt
 # after it.
 enter() {
-  T send-keys -t t C-x C-l
-  within 20 screen_is_bare_prompt || return 1
+  clean_prompt || return 1
   T send-keys -t t -l "$1"
   T send-keys -t t Enter
-  wait_for '^PS> $' 60
+  wait_for '^PS> *$' 60
 }
-screen_is_bare_prompt() { [[ $(screen | grep -v '^ *$') == 'PS> ' ]]; }
+screen_is_bare_prompt() { [[ $(screen | sed 's/ *$//' | grep -v '^$') == 'PS>' ]]; }
 
-# tabs: a TAB on a korro line for every directive, by the function and by the
-# program's path, each line reverted after it; waits until every request has
-# reached the stand-in.
-tabs() {
-  local entry name rest word requests
-  requests=$(lines_in "$STANDIN_LOG")
-  for entry in "${DIRECTIVE_ANSWERS[@]}"; do
-    name=${entry%%"$TAB"*}
-    rest=${entry#*"$TAB"}
-    word=${rest#*"$TAB"}
-    T send-keys -t t -l "korro $name $word"
-    T send-keys -t t Tab C-x
-    T send-keys -t t -l "& '$ANSWERS/korro' $name $word"
-    T send-keys -t t Tab C-x
-    requests=$((requests + 2))
-  done
-  within 60 file_has_lines "$STANDIN_LOG" "$requests"
-}
+# A TAB on a korro line for every directive, by the function and by the
+# program's path.
+tabs() { tab_round C-x korro "& '$ANSWERS/korro'"; }
 
-wait_for '^PS> $' 60 || check "pwsh starts" "a prompt" "$(screen)"
+wait_for '^PS> *$' 60 || check "pwsh starts" "a prompt" "$(screen)"
 # A first round loads what PowerShell loads on its first completions.
 tabs || check "the first round of TABs reaches the program" ok "$(screen)"
-enter "\$global:Error.Clear(); sh -c 'exit 7'"
+# A location stack to keep, a failed command's status, no errors.
+enter "Push-Location .; \$global:Error.Clear(); sh -c 'exit 7'"
 enter "snap '$SNAP_BEFORE' \$?; sh -c 'exit 7'"
 tabs || check "the second round of TABs reaches the program" ok "$(screen)"
 enter "snap '$SNAP_AFTER' \$?"
-within 20 test -s "$SNAP_AFTER"
+within 20 test -s "$SNAP_AFTER" || check "the state after the TABs is written" "a file" "$(screen)"
 check "the state before the TABs: \$? false, exit code 7, no errors" \
   "last status: False${NL}last exit code: 7" "$(head -n 2 "$SNAP_BEFORE"; grep '^error' "$SNAP_BEFORE")"
 # PowerShell refuses the empty result, the script's way to offer nothing,
 # not even file names; that refusal is PowerShell's own entry in $Error.
 REFUSED='error: Exception calling "CompleteInput" with "3" argument(s): "Cannot process argument because the value of argument "completionText" is null. Change the value of argument "completionText" to a non-null value."'
 check "TABs leave the state as it was" "" \
-  "$(diff <(grep -v '^error' "$SNAP_BEFORE") <(grep -v '^error' "$SNAP_AFTER"))"
+  "$(diff <(grep -v '^error' "$SNAP_BEFORE") <(grep -v '^error' "$SNAP_AFTER") 2>&1)"
 check "TABs add no error but PowerShell's refusal of the empty result" "" \
   "$(grep '^error' "$SNAP_AFTER" | grep -vxF "$REFUSED")"
 
@@ -124,24 +109,8 @@ check "TABs add no error but PowerShell's refusal of the empty result" "" \
 # Several values: their common part is inserted escaped; Enter passes it to
 # korro as one word, and nothing in it runs.
 : >"$STANDIN_LOG"
-# insert NAME TYPED INSERTED: TYPED at a clean prompt, a TAB, and the line shows
-# INSERTED (a fixed text) followed by the sentinel "@"; then Enter without it.
-insert() {
-  local name=$1 typed=$2 inserted=$3
-  T send-keys -t t C-x C-l
-  within 20 screen_is_bare_prompt || return 1
-  T send-keys -t t -l "$typed"
-  T send-keys -t t Tab
-  T send-keys -t t -l @
-  if wait_for "^PS> $(printf '%s' "$inserted@" | sed 's/[][\.*^$()+?{}|]/\\&/g')$"; then
-    check "$name: inserted" ok ok
-  else
-    check "$name: inserted" "PS> $inserted@" "$(screen | grep '^PS> ' | tail -n 1)"
-  fi
-  T send-keys -t t BSpace Enter
-  wait_for '^PS> $' 60
-}
-# shellcheck disable=SC2016 # PowerShell text
+# shellcheck disable=SC2034 # read by insert
+PROMPT='PS> '
 insert "a command substitution in both values" 'korro subst ' 'korro subst `$`(New-Item` ran`)'
 insert "a blank in both values" 'korro blank ' 'korro blank a` b'
 insert "a flag part with quotes and a ';' in front of both values" \
