@@ -90,7 +90,9 @@ add_command "alias k korro"
 add_case "program word: an alias" 'x\n:4' 'k ' '<x>'
 add_case "program word: no program there, fish's own file names" 'x\n:4' "$WORK/nowhere/korro " "$FILE_NAMES"
 # A leading "~" or plain $VARIABLE expands as fish would, quoted ones do not;
-# a list in quotes is joined by blanks, which names no program here.
+# a list in quotes is joined by blanks, which names no program here. A long
+# word with a glob at its end is refused at once (no regular expression left
+# to backtrack through it, nor its error on the terminal).
 add_command "set -g twohomes $HOME $HOME"
 while IFS=$TAB read -r typed expected; do
   add_case "program word: $typed" 'x\n:4' "$typed " "$expected"
@@ -102,6 +104,7 @@ done <<EOF
 \\\$HOME/bin/korro${TAB}$FILE_NAMES
 '~/bin/korro'${TAB}$FILE_NAMES
 "\$twohomes"/bin/korro${TAB}$FILE_NAMES
+$(printf 'a%.0s' {1..30})*/korro${TAB}$FILE_NAMES
 EOF
 
 # Folders named as a program word reads before fish expands it, each with a

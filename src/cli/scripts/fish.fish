@@ -72,7 +72,7 @@ function __PROGIDENT_expand_text -a text lit dq var
             set typed "$typed''$value"
         else if string match -q -- '"*' $piece
             set -l inner (string sub -s 2 -e -1 -- $piece)
-            set -l parts (string match -ra -- "$var|(?:[^\\\\\$]|\\\\.)+" $inner)
+            set -l parts (string match -ra -- "$var|(?:[^\\\\\$]|\\\\.)++" $inner)
             # A "$" before no name, such as "$(", fits no part.
             set -l joined (string join '' -- $parts)
             test "$joined" = "$inner"; or return 1
@@ -100,19 +100,22 @@ end
 # command: run as typed, such a word would name another program.
 function __PROGIDENT_program
     # Text, escaped or in quotes; a variable; double quotes (variables inside).
-    set -l lit '(?:\\\\.|\'(?:[^\'\\\\]|\\\\.)*\'|[^\s\\\\\'"$*?{}();|&<>^])+'
-    set -l dq '"(?:[^"\\\\]|\\\\.)*"'
+    # Each piece starts with its own characters: possessive quantifiers keep
+    # a word that fits no piece from costing time.
+    set -l lit '(?:\\\\.|\'(?:[^\'\\\\]|\\\\.)*+\'|[^\s\\\\\'"$*?{}();|&<>^])++'
+    set -l dq '"(?:[^"\\\\]|\\\\.)*+"'
     set -l var '\$[A-Za-z0-9_]+(?![A-Za-z0-9_\[]|[^\x00-\x7f])'
     set -l first (string split -m 1 \n -- "$__PROGIDENT_line")[1]
-    set -l token (string match -r -- "^[ \t]*((?:$lit|$dq|$var)+)(?:[ \t]|\z)" "$first")[2]
+    set -l token (string match -r -- "^[ \t]*((?:$lit|$dq|$var)++)(?:[ \t]|\z)" "$first")[2]
     or begin
         __PROGIDENT_debug "the program word is no word this script expands"
         return 1
     end
-    string match -q -- '%self*' $token; and return 1
+    test "$token" != '%self'; or return 1
     set -l home ''
     if string match -q -- '~*' $token
-        # Only a plain name up to the first "/" is read as fish reads it.
+        # A name with quotes, escapes or a variable before the first "/" is
+        # read by fish in ways not repeated here.
         set -l user (string match -r -- '^~([^/\\\\\'"$]*)(?:/|\z)' $token)
         or return 1
         set user "$user[2]"
