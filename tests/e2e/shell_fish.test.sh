@@ -2,6 +2,7 @@
 # with `complete --do-complete`; plus the script installed where the help text
 # of `completion fish` puts it, found by fish's autoloading, and an interactive
 # fish in tmux for what only its line editor shows.
+# seconds: 18
 # shellcheck disable=SC2016,SC2088,SC1003 # the lines are fish's, as typed
 source "$TESTS_DIR/shells/lib.sh"
 require_program fish
@@ -90,7 +91,9 @@ add_command "alias k korro"
 add_case "program word: an alias" 'x\n:4' 'k ' '<x>'
 add_case "program word: no program there, fish's own file names" 'x\n:4' "$WORK/nowhere/korro " "$FILE_NAMES"
 # A leading "~" or plain $VARIABLE expands as fish would, quoted ones do not;
-# a list in quotes is joined by blanks, which names no program here.
+# a list in quotes is joined by blanks, which names no program here. A long
+# word with a glob at its end is refused at once (no regular expression left
+# to backtrack through it, nor its error on the terminal).
 add_command "set -g twohomes $HOME $HOME"
 while IFS=$TAB read -r typed expected; do
   add_case "program word: $typed" 'x\n:4' "$typed " "$expected"
@@ -102,7 +105,43 @@ done <<EOF
 \\\$HOME/bin/korro${TAB}$FILE_NAMES
 '~/bin/korro'${TAB}$FILE_NAMES
 "\$twohomes"/bin/korro${TAB}$FILE_NAMES
+$(printf 'a%.0s' {1..30})*/korro${TAB}$FILE_NAMES
 EOF
+
+# Folders named as a program word reads before fish expands it, each with a
+# korro that records that it ran, as a hostile checkout could hold them: TAB
+# runs the program fish would run, or none. With nothing run the fish's own
+# file names are those folders.
+LITERAL=$WORK/literal
+LITERAL_RAN=$WORK/literal-ran
+for dir in '~' '~root' '~nosuchuser' '$HOME' '{~,x}' '*'; do
+  mkdir -p "$LITERAL/$dir/bin"
+  printf '#!/bin/sh\necho "$0" >>"%s"\n' "$LITERAL_RAN" >"$LITERAL/$dir/bin/korro"
+  chmod +x "$LITERAL/$dir/bin/korro"
+done
+LITERAL_NAMES='<$HOME/><*/><{~,x}/><~/><~nosuchuser/><~root/>'
+# Root's home, from the user database, on the way to ours; where root has no
+# home folder that way leads nowhere.
+ROOT_WAY=$LITERAL_NAMES
+LITERAL_RUNS=4
+[[ -d ~root ]] && ROOT_WAY='<x>' LITERAL_RUNS=5
+add_command "cd '$LITERAL'"
+while IFS=$TAB read -r typed expected; do
+  add_case "program word, beside literal folders: $typed" 'x\n:4' "$typed " "$expected"
+done <<EOF
+~/bin/korro${TAB}<x>
+~/bin/ko\\x72ro${TAB}<x>
+\$HOME/bin/korro${TAB}<x>
+\$HOME"/bin/korro"${TAB}<x>
+~root/bin/korro${TAB}$LITERAL_NAMES
+~root/..$HOME/bin/korro${TAB}$ROOT_WAY
+~"root"/bin/korro${TAB}$LITERAL_NAMES
+~nosuchuser/bin/korro${TAB}$LITERAL_NAMES
+{~,x}/bin/korro${TAB}
+*/bin/korro${TAB}$LITERAL_NAMES
+\$HOME[1]/bin/korro${TAB}$LITERAL_NAMES
+EOF
+add_command "cd '$FILES'"
 
 # fish leaves these to the words: evaluated, each would create the file "ran".
 for construct in '(touch ran)' '$(touch ran)' '"$(touch ran)"' '{a,(touch ran)}'; do
@@ -130,6 +169,7 @@ run_fish "$STANDIN_BIN" 2>"$WORK/stderr"
 # A program that cannot be run, or a request fish cannot parse, would be
 # reported on the terminal.
 check "fish printed nothing on the terminal" "" "$(<"$WORK/stderr")"
+check "no korro from a literal folder ran" "" "$(cat "$LITERAL_RAN" 2>/dev/null)"
 
 # One request per TAB, also for an empty answer; active help always off.
 # Loading a script completes "korro " once when the program is on PATH.
@@ -168,6 +208,7 @@ request <__complete> <> active-help=0
 request <__complete> <> active-help=0
 request <__complete> <> active-help=0
 request <__complete> <> active-help=0
+$(printf 'request <__complete> <> active-help=0\n%.0s' $(seq "$LITERAL_RUNS"))
 request <__complete> <(touch ran)> <b> active-help=0
 request <__complete> <b> <(touch ran)> active-help=0
 request <__complete> <\$(touch ran)> <b> active-help=0
@@ -219,6 +260,29 @@ set -g fish_greeting
 function fish_prompt; printf 'PROMPT> '; end
 set -g fish_autosuggestion_enabled 0
 source $SCRIPT
+# Empties the line without the kill ring.
+bind \cx 'commandline ""'
+EOF
+cat >>"$TMUX_HOME/.config/fish/config.fish" <<'EOF'
+# Writes the shell's state to FILE; STATUS is $status as the line calling it saw it.
+function snap -a __snap_file __snap_status
+    # Set by every command line, not by a TAB: its text, name, duration and
+    # status (compared as STATUS). The script's own globals hold what one
+    # TAB's registrations share.
+    set -l __snap_skip _ history CMD_DURATION status pipestatus status_generation
+    begin
+        echo "last status: $__snap_status"
+        for __snap_name in (set -g -n) (set -U -n)
+            contains -- $__snap_name $__snap_skip; and continue
+            string match -q -- '__korro_*' $__snap_name; and continue
+            printf 'variable %s = %s\n' $__snap_name (string join ' ' -- (string escape -- $$__snap_name))
+        end
+        functions -a -n | string replace -r '^' 'function '
+        bind -a | string replace -r '^' 'key '
+        status features | string replace -r '^' 'feature '
+        complete -c korro | string replace -r '^' 'registration '
+    end >$__snap_file
+end
 EOF
 # shellcheck disable=SC2034 # read by tmux.sh
 TMUX_SOCKET=korro-fish-$$
@@ -228,13 +292,14 @@ trap 'T kill-server 2>/dev/null; [[ -n ${KEEP_WORK-} ]] || rm -rf "$WORK"' EXIT
 T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$TMUX_HOME" TERM=xterm LC_ALL=C.UTF-8 \
   PATH="$REAL_BIN:$ORIG_PATH" STANDIN_LOG="$REQUESTS" fish -i
 
-screen_is_bare_prompt() { [[ $(screen | grep -v '^ *$') == 'PROMPT> ' ]]; }
+# After a list of completions fish may leave blanks after the prompt.
+screen_is_bare_prompt() { [[ $(screen | sed 's/ *$//' | grep -v '^$') == 'PROMPT>' ]]; }
 
 # A clean screen with an empty prompt. Ctrl-C drops the whole line, however
 # many lines it spans.
 clean_prompt() {
   T send-keys -t t C-c
-  wait_for '^PROMPT> $' || return 1
+  wait_for '^PROMPT> *$' || return 1
   T send-keys -t t C-l
   within 20 screen_is_bare_prompt
 }
@@ -272,5 +337,57 @@ rm -f "$FILES/ran" "$FILES/__complete"
 typed "tmux: a line feed in an earlier word: TAB done" 'b" q@' "$STANDIN_BIN/korro build \"a" Enter 'b" q' Tab @
 check "tmux: a line feed in an earlier word stays in one word" \
   "request <__complete> <build> <a${NL}b> <q> active-help=0" "$(<"$REQUESTS")"
+
+# --- state and insertion through the line editor ------------------------------------
+# A series of TABs over every directive leaves the shell as it found it, and
+# the values fish inserts, however hostile, reach korro on Enter as they were.
+ANSWERS=$WORK/answers
+answers_standin "$ANSWERS" "${DIRECTIVE_ANSWERS[@]}" \
+  "subst${TAB}\$(touch ran)a\n\$(touch ran)b\n:4" \
+  "blank${TAB}a b1\na b2\n:4" \
+  "flag${TAB}one\n:4" \
+  "marks${TAB};touch ran;\`touch ran\`'\"\n:4"
+STANDIN_LOG=$REQUESTS
+SNAP_BEFORE=$WORK/before.txt
+SNAP_AFTER=$WORK/after.txt
+# enter LINE: LINE and Enter at a clean prompt; waits for the prompt after it.
+enter() {
+  clean_prompt || return 1
+  T send-keys -t t -l "$1"
+  T send-keys -t t Enter
+  wait_for '^PROMPT> *$' 60
+}
+# tabs: a round of TABs from a clean prompt, the screen cleared after it.
+tabs() {
+  clean_prompt && tab_round C-x "$ANSWERS/korro" && T send-keys -t t C-l
+}
+# A first round loads what fish loads on its first completions.
+tabs || check "tmux: the first round of TABs reaches the program" ok "$(screen)"
+# A directory history to keep, and a failed command's status.
+enter "cd docs; cd ..; sh -c 'exit 7'"
+enter "snap $SNAP_BEFORE \$status; sh -c 'exit 7'"
+tabs || check "tmux: the second round of TABs reaches the program" ok "$(screen)"
+enter "snap $SNAP_AFTER \$status"
+within 20 test -s "$SNAP_AFTER" || check "tmux: the state after the TABs is written" "a file" "$(screen)"
+check "tmux: the status before the TABs" "last status: 7" "$(head -n 1 "$SNAP_BEFORE")"
+check "tmux: TABs leave the state as it was" "" "$(diff "$SNAP_BEFORE" "$SNAP_AFTER" 2>&1)"
+
+: >"$REQUESTS"
+# shellcheck disable=SC2034 # read by insert
+PROMPT='PROMPT> '
+insert "tmux: a command substitution in both values: the common part escaped" \
+  "$ANSWERS/korro subst " "$ANSWERS/korro subst \\\$\\(touch\\ ran\\)"
+insert "tmux: a blank in both values: the common part escaped" \
+  "$ANSWERS/korro blank " "$ANSWERS/korro blank a\\ b"
+insert "tmux: a flag part with quotes and a ';' stays in its quotes" \
+  "$ANSWERS/korro flag \"--x'; touch ran; '=" "$ANSWERS/korro flag \"--x'; touch ran; '=one\" "
+insert "tmux: a ';', backquotes and quotes in the one value" \
+  "$ANSWERS/korro marks " "$ANSWERS/korro marks \\;touch\\ ran\\;\`touch\\ ran\`\\'\\\" "
+check "tmux: Enter passed each inserted text to korro as one word" "\
+request <subst> <\$(touch ran)> active-help=unset
+request <blank> <a b> active-help=unset
+request <flag> <--x'; touch ran; '=one> active-help=unset
+request <marks> <;touch ran;\`touch ran\`'\"> active-help=unset" "$(grep -v '<__complete>' "$REQUESTS")"
+check "tmux: nothing in the values ran" "" "$(cd "$FILES" && ls ran 2>/dev/null)"
 
 finish

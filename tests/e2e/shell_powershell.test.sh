@@ -19,11 +19,12 @@ run_pwsh() {
 
 # A completion result as the driver prints it; a missing tool tip is one blank.
 r() { printf '<%s|%s|%s|%s>' "$1" "$2" "${3:- }" "${4:-ParameterValue}"; }
-# A listed result of the Complete function: name padded, description in parentheses.
+# A listed result of the Complete function, one of several: the value is
+# inserted, the list shows it padded with the description in parentheses.
 listed() {
   local text=$1
   [[ -n ${2-} ]] && text+="  ($2)"
-  r "$text" "$text" "${2-}"
+  r "${1%"${1##*[! ]}"}" "$text" "${2-}"
 }
 file_results() {
   local name kind

@@ -256,3 +256,74 @@ compare_runs_and_requests() {
       "0 wrong" "${wrong_count[$style]-0} wrong${wrong[$style]-}"
   done
 }
+
+# For the terminal tests, whose shell must meet every answer with nothing
+# changed in its environment between TABs.
+# answers_standin DIR NAME<TAB>ANSWER[<TAB>...]...: DIR/korro is the stand-in
+# answering a request whose first word is NAME with ANSWER (printf %b escapes),
+# and any other with nothing.
+answers_standin() {
+  local dir=$1 entry answer
+  shift
+  mkdir -p "$dir"
+  for entry in "$@"; do
+    answer=${entry#*"$TAB"}
+    printf '%s' "${answer%%"$TAB"*}" >"$dir/${entry%%"$TAB"*}.answer"
+  done
+  # shellcheck disable=SC2016 # the stand-in's own text
+  printf '#!/bin/sh\nSTANDIN_ANSWER=$(cat "${0%%/*}/$2.answer" 2>/dev/null) exec "%s" "$@"\n' \
+    "$STANDIN_BIN/korro" >"$dir/korro"
+  chmod +x "$dir/korro"
+}
+
+# Every directive bit, and no answer at all, for answers_standin: the name,
+# the answer, and the word a test types after the name.
+DIRECTIVE_ANSWERS=(
+  "default${TAB}alpha\nbeta\n:0${TAB}z"
+  "error${TAB}build\n:1${TAB}"
+  "nospace${TAB}build\tdesc\n:2${TAB}b"
+  "nofile${TAB}build\nbuilt\n:4${TAB}bu"
+  "nofile-none${TAB}build\n:4${TAB}x"
+  "extension${TAB}txt\n:8${TAB}"
+  "directories${TAB}:16${TAB}"
+  "keep-order${TAB}zeta\nalpha\n:36${TAB}"
+  "silent${TAB}${TAB}"
+)
+
+# lines_in FILE: the number of lines in FILE, 0 when there is none.
+lines_in() { if [[ -e $1 ]]; then wc -l <"$1"; else echo 0; fi; }
+log_has_lines() { (($(lines_in "$STANDIN_LOG") >= $1)); }
+
+# tab_round CLEAR PROGRAM...: in the tmux terminal (tests/e2e/tmux.sh), for
+# every directive answer and each PROGRAM, types "PROGRAM NAME WORD", a TAB
+# and the key CLEAR, which must empty the line; then waits until every request
+# has reached the stand-in's log (STANDIN_LOG).
+tab_round() {
+  local clear=$1 entry word program requests
+  shift
+  requests=$(lines_in "$STANDIN_LOG")
+  for entry in "${DIRECTIVE_ANSWERS[@]}"; do
+    word=${entry#*"$TAB"}
+    for program in "$@"; do
+      T send-keys -t t -l "$program ${entry%%"$TAB"*} ${word#*"$TAB"}"
+      T send-keys -t t Tab "$clear"
+      requests=$((requests + 1))
+    done
+  done
+  within 60 log_has_lines "$requests"
+}
+
+# insert NAME TYPED INSERTED: in the tmux terminal, at a clean prompt (the
+# test's clean_prompt), types TYPED, a TAB and the sentinel "@": the line must
+# read PROMPT INSERTED@ (PROMPT: the test's prompt). Then the sentinel goes
+# and Enter runs the line.
+insert() {
+  clean_prompt || { check "$1" "a clean prompt" "$(screen)"; return 1; }
+  T send-keys -t t -l "$2"
+  T send-keys -t t Tab
+  T send-keys -t t -l @
+  wait_for "^$PROMPT.*@ *\$" || true
+  check "$1" "$PROMPT$3@" "$(screen | grep -F "$PROMPT" | tail -n 1 | sed 's/ *$//')"
+  T send-keys -t t BSpace Enter
+  wait_for "^$PROMPT *\$" 60
+}

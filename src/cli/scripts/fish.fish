@@ -45,30 +45,92 @@ function __PROGIDENT_read_line
     return 0
 end
 
-# Prints the program to run: the first word whole, with a leading "~" or a
-# leading plain $VARIABLE expanded as fish would expand it, and nothing else
-# expanded. False when there is no such program, or when the word holds a line
-# feed, which fish would take for the end of the command.
-function __PROGIDENT_program
-    set -l program $__PROGIDENT_words[1]
-    string match -q -- '*'\n'*' "$program"; and return 1
-    # Only an unquoted "~" or "$" where the word as typed starts expands.
-    if string match -qr -- '^[ \t]*~' "$__PROGIDENT_line"; and string match -qr -- '^~(/|\z)' "$program"
-        set program "$HOME"(string sub -s 2 -- "$program")
-    else if set -l var (string match -r -- '^[ \t]*("?)\$([A-Za-z0-9_]+)(?![A-Za-z0-9_\[])' "$__PROGIDENT_line")
-        set -l name $var[3]
-        set -l rest (string sub -s (math (string length -- "$name") + 2) -- "$program")
-        if test -n "$var[2]"
-            # Inside double quotes a list is joined by blanks.
-            set program "$$name$rest"
-        else if test (count $$name) -eq 1
-            set program "$$name$rest"
-        else
-            __PROGIDENT_debug "\$$name does not hold one value"
-            return 1
-        end
-        string match -q -- '*'\n'*' "$program"; and return 1
+# Prints the variable named $argv[1], escaped for fish: its values joined by
+# blanks with $argv[2] "quoted", as in double quotes, or else its one value.
+# False for a variable fish would not make one word of unquoted, and for
+# "argv", which would be this function's own.
+function __PROGIDENT_variable
+    test "$argv[1]" != argv; or return 1
+    if test "$argv[2]" = quoted
+        string escape -- "$$argv[1]"
+    else
+        # Unquoted, a list becomes as many words and an empty one none.
+        test (count $$argv[1]) -eq 1; or return 1
+        string escape -- $$argv[1]
     end
+end
+
+# Prints TEXT (part of the program word as typed, not its "~") with quotes
+# and escapes removed and variables expanded: each variable is replaced by its
+# value escaped, after an empty quote that ends an escape before it, and the
+# whole unescaped once.
+function __PROGIDENT_expand_text -a text lit dq var
+    set -l typed ''
+    for piece in (string match -ra -- "$lit|$dq|$var" $text)
+        if string match -qr -- "^$var\$" $piece
+            set -l value (__PROGIDENT_variable (string sub -s 2 -- $piece) bare); or return 1
+            set typed "$typed''$value"
+        else if string match -q -- '"*' $piece
+            set -l inner (string sub -s 2 -e -1 -- $piece)
+            set -l parts (string match -ra -- "$var|(?:[^\\\\\$]|\\\\.)++" $inner)
+            # A "$" before no name, such as "$(", fits no part.
+            set -l joined (string join '' -- $parts)
+            test "$joined" = "$inner"; or return 1
+            for part in $parts
+                if string match -qr -- "^$var\$" $part
+                    set -l value (__PROGIDENT_variable (string sub -s 2 -- $part) quoted); or return 1
+                    set typed "$typed''$value"
+                else
+                    set typed "$typed\"$part\""
+                end
+            end
+        else
+            set typed "$typed$piece"
+        end
+    end
+    string unescape -- "$typed"
+end
+
+# Prints the program to run: the first word as fish would expand it, when
+# fish would expand nothing but its variables and a leading "~" or "~user"
+# (read the way fish reads them, so nothing runs). False for any other
+# expansion (a command substitution, a glob, braces, an index, %self), for a
+# "~user" fish leaves as typed, for a word fish would not make one program
+# of, and for a line feed in it, which fish would take for the end of the
+# command: run as typed, such a word would name another program.
+function __PROGIDENT_program
+    # Text, escaped or in quotes; a variable; double quotes (variables inside).
+    # Each piece starts with its own characters: possessive quantifiers keep
+    # a word that fits no piece from costing time.
+    set -l lit '(?:\\\\.|\'(?:[^\'\\\\]|\\\\.)*+\'|[^\s\\\\\'"$*?{}();|&<>^])++'
+    set -l dq '"(?:[^"\\\\]|\\\\.)*+"'
+    set -l var '\$[A-Za-z0-9_]+(?![A-Za-z0-9_\[]|[^\x00-\x7f])'
+    set -l first (string split -m 1 \n -- "$__PROGIDENT_line")[1]
+    set -l token (string match -r -- "^[ \t]*((?:$lit|$dq|$var)++)(?:[ \t]|\z)" "$first")[2]
+    or begin
+        __PROGIDENT_debug "the program word is no word this script expands"
+        return 1
+    end
+    test "$token" != '%self'; or return 1
+    set -l home ''
+    if string match -q -- '~*' $token
+        # A name with quotes, escapes or a variable before the first "/" is
+        # read by fish in ways not repeated here.
+        set -l user (string match -r -- '^~([^/\\\\\'"$]*)(?:/|\z)' $token)
+        or return 1
+        set user "$user[2]"
+        if test -z "$user"
+            set home ~
+        else
+            set home ~$user
+            test "$home" != "~$user"; or return 1
+        end
+        test -n "$home"; or return 1
+        set token (string sub -s (math (string length -- "~$user") + 1) -- $token)
+    end
+    set -l program "$home"(__PROGIDENT_expand_text "$token" $lit $dq $var); or return 1
+    # A line feed from a variable splits the word here.
+    test (count $program) -eq 1; or return 1
     # fish reports a missing program on the terminal, whatever is redirected.
     if not type -q -- "$program"
         __PROGIDENT_debug "no program "(string escape -- "$program")

@@ -93,7 +93,22 @@ function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
             # Older argument passing drops an empty argument unless it is quoted.
             $Arguments = @($Arguments | Select-Object -SkipLast 1) + '""'
         }
-        return & $Program REQCMD @Arguments 2>$null
+        # What it runs sets the session's exit code, which a TAB must leave
+        # as it was.
+        $ExitCode = Get-Variable -Name LASTEXITCODE -Scope Global -ErrorAction Ignore
+        $HadExitCode = $null -ne $ExitCode
+        if ($HadExitCode) {
+            $ExitCode = $ExitCode.Value
+        }
+        try {
+            return & $Program REQCMD @Arguments 2>$null
+        } finally {
+            if ($HadExitCode) {
+                $global:LASTEXITCODE = $ExitCode
+            } else {
+                Remove-Variable -Name LASTEXITCODE -Scope Global -ErrorAction Ignore
+            }
+        }
     }
     $Start = [System.Diagnostics.ProcessStartInfo]::new($Command.Path)
     $Start.ArgumentList.Add('REQCMD')
@@ -121,8 +136,10 @@ function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
     }
 }
 
+# A backtick before every character that would end the word or give it
+# another meaning, the typographic quotes (U+2018 to U+201E) included.
 filter __PROGIDENT_escapeStringWithSpecialChars {
-    $_ -replace '\s|#|@|\$|;|,|''|\{|\}|\(|\)|"|`|\||<|>|&', '`$&'
+    $_ -replace '\s|#|@|\$|;|,|''|\{|\}|\(|\)|"|`|\||<|>|&|[\u2018-\u201E]', '`$&'
 }
 
 [scriptblock]${__PROGIDENTCompleterBlock} = {
@@ -185,14 +202,15 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
     }
 
     $Pattern = [WildcardPattern]::Escape($Word) + '*'
-    [array]$Values = $Answer | Where-Object { $_ -ne '' } | ForEach-Object {
+    # Arrays even when empty: under Set-StrictMode $null has no Count.
+    $Values = @($Answer | Where-Object { $_ -ne '' } | ForEach-Object {
         $Name, $Description = $_.Split("`t", 2)
         if (-not $Description) { $Description = ' ' }
         [pscustomobject]@{ Name = $Name; Description = $Description }
-    } | Where-Object { $_.Name -like $Pattern }
+    } | Where-Object { $_.Name -like $Pattern })
 
     if (-not ($Directive -band $DirKeepOrder)) {
-        [array]$Values = $Values | Sort-Object -Property Name
+        $Values = @($Values | Sort-Object -Property Name)
     }
     if ($Values.Count -eq 0) {
         if ($Directive -band $DirNoFile) {
@@ -205,24 +223,26 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
     $Space = ' '
     if ($Directive -band $DirNoSpace) { $Space = '' }
     $Longest = ($Values | ForEach-Object { $_.Name.Length } | Measure-Object -Maximum).Maximum
-    $TabFunction = (Get-PSReadLineKeyHandler -ErrorAction SilentlyContinue |
-            Where-Object { $_.Key -eq 'Tab' } | Select-Object -First 1).Function
+    $TabFunction = Get-PSReadLineKeyHandler -ErrorAction SilentlyContinue |
+        Where-Object { $_.Key -eq 'Tab' } | Select-Object -First 1 -ExpandProperty Function
     $FullLanguage = $ExecutionContext.SessionState.LanguageMode -eq 'FullLanguage'
 
     foreach ($Value in $Values) {
-        $Escaped = $FlagPrefix + ($Value.Name | __PROGIDENT_escapeStringWithSpecialChars)
+        # What is inserted is escaped whole, the flag part too: PSReadLine
+        # inserts the common part of several values as it stands.
+        $Escaped = $FlagPrefix + $Value.Name | __PROGIDENT_escapeStringWithSpecialChars
         $ListText = $Value.Name
         switch ($TabFunction) {
             'Complete' {
-                # Listed like bash: "name  (description)", names padded to one width.
                 if ($Values.Count -eq 1) {
                     $Text = $Escaped + $Space
                 } else {
+                    # Listed like bash: "name  (description)", names padded to one width.
                     $ListText = $Value.Name.PadRight($Longest)
                     if ($Value.Description -ne ' ') {
                         $ListText += "  ($($Value.Description))"
                     }
-                    $Text = $FlagPrefix + $ListText
+                    $Text = $Escaped
                 }
             }
             'MenuComplete' {
