@@ -127,13 +127,16 @@ _PROGNAME()
         return 1
     elif (( directive & dirFilterExt )); then
         local -a globs
-        # An extension is a literal suffix: a glob operator or qualifier in
-        # it would act (a qualifier can run code). A leading "*" is kept.
+        # An extension is a literal suffix: a glob operator or qualifier in it
+        # would act, and a qualifier can run code. Each other character than a
+        # letter or digit goes in brackets, escaped: _files also splits at a
+        # blank and reads a last "(...)" as qualifiers, even quoted ones. A
+        # leading "*" is kept as the pattern it is.
         for line in "${values[@]}"; do
             if [[ ${line} == \** ]]; then
-                line="*${(b)line#\*}"
+                line="*${${line#\*}//(#m)[^[:alnum:]]/[\\${MATCH}]}"
             else
-                line="*.${(b)line}"
+                line="*.${line//(#m)[^[:alnum:]]/[\\${MATCH}]}"
             fi
             globs+=(-g "${line}")
         done
