@@ -393,7 +393,9 @@ answer() {
 mkdir -p "$HOME/hdir"
 touch "$HOME/hfile.txt"
 # shellcheck disable=SC2016 # text as typed, for the shell under test
-CODE_WORDS=('${a[`>canary`]}/' '"${a[$(>canary)]}/' '${a[x[$\(>canary)]]}/' '${x:-$(>canary)}/')
+CODE_WORDS=('${a[`>canary`]}/' '"${a[$(>canary)]}/' '${a[x[$\(>canary)]]}/' '${x:-$(>canary)}/'
+  # _filedir's quoting evaluates a word that begins with '$.
+  "'\$HOME;>canary")
 for fallback in ':0|korro build ' ':8|korro build ' ':16|korro build ' ':0|korro build --out=' \
   ':4|korro b >' ':4|korro b 2> '; do
   answer "${fallback%%|*}"
