@@ -47,7 +47,6 @@ source "$TESTS_DIR/e2e/tmux.sh"
 trap 'T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 \
   PATH="$BY_WORD_BIN:$ORIG_PATH" bash --noprofile --rcfile "$WORK/bashrc" -i
-PROMPT='PROMPT> '
 
 # A state worth keeping: an older directory, a stack, a match, REPLY, a trap, $? 7.
 T send-keys -t t -l "cd $(printf %q "$WORK/one") && cd - && pushd -n $(printf %q "$WORK/two") && [[ abc =~ b(c) ]] && REPLY=mine && trap 'echo usr1' USR1; (exit 7)"

@@ -35,8 +35,11 @@ compare_states() {
   check "$1: the state after the TABs is the state before" "" "$difference"
 }
 
-# tab_case NAME KEYS... REGEX: from an empty line at the prompt PROMPT (a
-# regex), types KEYS and waits until the screen matches REGEX.
+# The shells' prompt, as the tests set it.
+PROMPT='PROMPT> '
+
+# tab_case NAME KEYS... REGEX: from an empty line at the prompt, types KEYS and
+# waits until the screen matches REGEX.
 tab_case() {
   local name="TAB: $1" pattern=${*: -1}
   T send-keys -t t C-u C-l

@@ -133,13 +133,15 @@ __PROGNAME_run()
         return
     fi
     local name='[[:alpha:]_][[:alnum:]_]*'
-    local var="[\$]($name|[{]$name[}])"
-    local text='[^][*?{}$'\''"\\`|&;<>()[:space:]]'
-    local quoted="'[^'\$]*'|\"([^\"\\\\\$\`]|\\\\[^\$]|$var)*\"|\\\\[^\$]"
-    [[ ${program} =~ ^($text|$quoted|$var)+$ ]] || return
-    eval "set -- ${program}"
-    (($# == 1)) && [[ -n $1 && $1 != [~]* ]] || return
-    "$1" REQCMD "${args[@]}"
+    local var="[\$](${name}|[{]${name}[}])"
+    local text='[^][*?{}$'\''"\\`|&;<>()#[:space:]]'
+    local quoted="'[^'\$]*'|\"([^\"\\\\\$\`]|\\\\[^\$]|${var})*\"|\\\\[^\$]"
+    [[ ${program} =~ ^(${text}|${quoted}|${var})+$ ]] || return
+    # Split and globbed as a command word is.
+    local -a expanded
+    eval "expanded=(${program})"
+    ((${#expanded[@]} == 1)) && [[ -n ${expanded[0]} && ${expanded[0]} != [~]* ]] || return
+    "${expanded[0]}" REQCMD "${args[@]}"
 }
 
 # Runs the request for words[0..cword] and sets `answer` (candidates, one per
@@ -440,6 +442,7 @@ __PROGNAME_complete()
     # The text file names are completed for: after a redirection (the pattern
     # is _init_completion's) or in the value of --flag=value.
     local redirection='@(?([0-9])<|?([0-9&])>?(>)|>&)' text
+    # shellcheck disable=SC2295 # a pattern
     text=${cur##${redirection}}
     [[ ${text} == -*=* ]] && text=${text#*=}
     if ! __PROGNAME_plain_word "${text}" || ! __PROGNAME_plain_word "${2-}"; then
@@ -449,6 +452,7 @@ __PROGNAME_complete()
         # itself, with _filedir.
         # shellcheck disable=SC2053
         if [[ ${cur} == ${redirection}* || ${prev} == ${redirection} ]]; then
+            # shellcheck disable=SC2295 # a pattern
             cur=${cur##${redirection}}
             __PROGNAME_literal_files
             return
