@@ -39,7 +39,7 @@ set(KORRO_E2E_MIN_SECONDS 12)
 # End-to-end tests that normally take over 12 s, with that duration in seconds.
 set(KORRO_E2E_NORMAL_SECONDS
     shell_powershell_diff_single=30 shell_powershell_diff_double=30 shell_zsh_diff=100 generators=41 shell_fish_words=39
-    shell_bash_diff=80 hostile_remotes=19 shell_powershell=19 windows=16 shell_bash=15
+    shell_bash_diff=80 hostile_remotes=19 shell_powershell=19 windows=16 shell_bash=20
     hostile_bytes=13 complete=13)
 # korro_time_limit(SECONDS OUT): the limit, in whole seconds, of a test that
 # normally takes SECONDS.

@@ -19,9 +19,9 @@ __PROGNAME_debug()
 # nothing the shell would expand goes through eval, so that an alias works as on
 # the command line. Any other is expanded as the shell would, if it holds only
 # quotes, a leading "~" and $NAME or ${NAME}: eval then runs nothing. A word with
-# any other expansion runs nothing (a subscript, a modifier, a glob operator:
-# "[", ":", "^", "#" and a "~" after the first count as such), nor one whose "~"
-# or quoted "$" would stay as text in the path.
+# any other expansion runs nothing (a subscript, a modifier, a glob operator, "="
+# expansion: "[", ":", "^", "#", "=" and a "~" after the first count as such),
+# nor one whose "~" or quoted "$" would stay as text in the path.
 __PROGNAME_run()
 {
     local program=${words[1]} MATCH MBEGIN MEND
