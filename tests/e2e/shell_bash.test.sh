@@ -184,8 +184,8 @@ FILE_WORDS=(
   '$HOME/|$HOME/|files'
   '${HOME}/|${HOME}/|files'
   '~/|~/|files'
-  # Only a leading $NAME/ is left to bash-completion; the script lists none
-  # for a "$" it cannot take as text.
+  # Only a leading $NAME/ is left to bash-completion: the script lists the
+  # names that begin with the text "a$" itself, and there are none.
   'a$|a$|none'
 )
 for entry in "${FILE_WORDS[@]}"; do
