@@ -2,7 +2,7 @@
 # non-interactive bash with bash-completion and its function is called as bash
 # calls it on TAB; a session in tmux proves the registration and the file-name
 # fallback that only readline performs.
-# seconds: 15
+# seconds: 20
 source "$TESTS_DIR/shells/lib.sh"
 require_program bash
 require_program tmux
@@ -185,7 +185,9 @@ FILE_WORDS=(
   '$HOME/|$HOME/|files'
   '${HOME}/|${HOME}/|files'
   '~/|~/|files'
-  'a$|a$|files'
+  # Only a leading $NAME/ is left to bash-completion: the script lists the
+  # names that begin with the text "a$" itself, and there are none.
+  'a$|a$|none'
 )
 for entry in "${FILE_WORDS[@]}"; do
   IFS='|' read -r typed received kind <<<"$entry"
@@ -201,6 +203,26 @@ for entry in "${FILE_WORDS[@]}"; do
 done
 tab "quoting: an unclosed quote in the current word ends with it" ':4' 9 'korro "a b' " compopt=[+o default]"
 expected_requests+="request <__complete> <a b> active-help=unset$NL"
+# A word with a quote or a backslash goes to none of bash-completion's helpers
+# nor to readline: the script lists the names that begin with its text itself,
+# and none when that text has a "$" or a "~" compgen would expand. Columns: the
+# answer, the word as typed and as korro receives it, what is offered.
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+LITERAL_WORDS=(
+  ":0|'a|a|<a.txt> compopt=[+o default,-o filenames]"
+  ':0|a\.|a.|<a.txt> compopt=[+o default,-o filenames]'
+  "txt\\n:8|'||<a.txt><docs><sub> compopt=[+o default,-o filenames]"
+  'md\n:8|"||<b.md><docs><sub> compopt=[+o default,-o filenames]'
+  ':16|"s|s|<sub> compopt=[+o default,-o filenames]'
+  "sub\\n:16|'i|i|<inner> compopt=[+o default,-o filenames]"
+  ":0|'\$HOME/|\$HOME/| compopt=[+o default]"
+  ":16|'~/|~/| compopt=[+o default]"
+)
+for entry in "${LITERAL_WORDS[@]}"; do
+  IFS='|' read -r answer typed received offered <<<"$entry"
+  tab "file names listed by the script for $typed (directive ${answer##*:})" "$answer" 9 "korro build $typed" "$offered"
+  expected_requests+="request <__complete> <build> <$received> active-help=unset$NL"
+done
 run_bash "$STANDIN_BIN"
 check_requests "${expected_requests%"$NL"}"
 
@@ -227,8 +249,45 @@ for program in "${PROGRAMS[@]}"; do
   tab "program word: $program" ':4' 9 "$program b" " compopt=[+o default]"
   expected_requests+="request <__complete> <b> active-help=unset$NL"
 done
+# A program word with variables and "~" names the program the shell would run:
+# never one in a folder named as the word is typed, which a checkout could hold.
+# Any other expansion, and a "$" or "~" that stays text, runs nothing.
+# Columns: the word, "home" when the stand-in in $HOME/bin answers.
+# shellcheck disable=SC2016,SC2088 # text as typed, for the shell under test
+PROGRAM_WORDS=(
+  '$HOME/bin/korro|home'
+  '"$HOME"/bin/korro|home'
+  '${HOME}/bin/korro|home'
+  '"${HOME}/bin/korro"|home'
+  '~/bin/korro|home'
+  # root's home holds no bin/korro.
+  '~root/bin/korro|none'
+  "'\$HOME'/bin/korro|none"
+  '\$HOME/bin/korro|none'
+  '\~/bin/korro|none'
+  '$HOME/bin/korr[o]|none'
+  '{$HOME,x}/bin/korro|none'
+  '${HOME:+$HOME}/bin/korro|none'
+  '~nosuchuser/bin/korro|none'
+)
+for entry in "${PROGRAM_WORDS[@]}"; do
+  program=${entry%|*}
+  # The word without its quotes names the folder; the fake in it leaves a mark.
+  literal=$FILES/${program//[\'\"\\]/}
+  mkdir -p "${literal%/*}"
+  printf '#!/bin/sh\ntouch %q\n' "$WORK/literal-ran" >"$literal"
+  chmod +x "$literal"
+  if [[ ${entry##*|} == home ]]; then
+    tab "program word: $program" ':4' 9 "$program b" " compopt=[+o default]"
+    expected_requests+="request <__complete> <b> active-help=unset$NL"
+  else
+    tab "program word: $program" ':4' 9 "$program b" " compopt=[]"
+  fi
+done
 run_bash "$ORIG_PATH"
 check_requests "${expected_requests%"$NL"}"
+check "program word: no program in a folder named as typed runs" no "$([[ -e $WORK/literal-ran ]] && echo yes || echo no)"
+rm -rf "$FILES"/[\$~{]*
 unset STANDIN_LOG
 
 # --- an interactive bash in tmux ----------------------------------------------------
@@ -289,6 +348,26 @@ runs_nothing() {
   rm -f "$FILES/canary"
 }
 
+# A quoted word is completed by the script itself, the quote kept.
+typed "tmux: a file name after a single quote" "korro build 'a" Tab '@' "^PROMPT> korro build 'a\\.txt' @"
+typed "tmux: a file name after a redirection and a double quote" 'korro >"b' Tab '@' '^PROMPT> korro >"b\.md" @'
+
+# A quoted "$" after a redirection: bash-completion would evaluate the word.
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+REDIRECTED_WORDS=(
+  "korro >'\$HOME;touch canary"
+  "korro > '\$HOME;touch canary"
+  "korro 2>'\$HOME|touch canary"
+  "korro build <'\$HOME&touch canary"
+  "korro >'\$PWD;touch canary"
+  "korro >'\${HOME};touch canary"
+  "korro >'\$1;touch canary"
+  "korro >'\$HOME>canary"
+)
+for line in "${REDIRECTED_WORDS[@]}"; do
+  runs_nothing "$line" Tab Tab
+done
+
 # The constructs again, as readline splits them: after TAB and "@" no canary.
 for entry in "${CONSTRUCTS[@]}"; do
   typed=${entry%%"$TAB"*}
@@ -315,7 +394,9 @@ answer() {
 mkdir -p "$HOME/hdir"
 touch "$HOME/hfile.txt"
 # shellcheck disable=SC2016 # text as typed, for the shell under test
-CODE_WORDS=('${a[`>canary`]}/' '"${a[$(>canary)]}/' '${a[x[$\(>canary)]]}/' '${x:-$(>canary)}/')
+CODE_WORDS=('${a[`>canary`]}/' '"${a[$(>canary)]}/' '${a[x[$\(>canary)]]}/' '${x:-$(>canary)}/'
+  # _filedir's quoting evaluates a word that begins with '$.
+  "'\$HOME;>canary")
 for fallback in ':0|korro build ' ':8|korro build ' ':16|korro build ' ':0|korro build --out=' \
   ':4|korro b >' ':4|korro b 2> '; do
   answer "${fallback%%|*}"
@@ -335,4 +416,35 @@ done
   typed 'tmux: $HOME/ still completes file names after a redirection' 'korro b >$HOME/h' Tab Tab '@' \
     'hdir/ +hfile\.txt'
 }
+
+# --- values are inserted quoted, whatever they hold ----------------------------------
+# The stand-in answers with values that hold blanks, quotes, ";", $(...) and
+# backquotes: the one match, the common part of two and a value given twice
+# (readline takes two equal lines for one match) are inserted quoted, and Enter
+# then gives korro the value itself, running nothing.
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+HOSTILE=$'a b\'c"d;$(touch canary)`touch canary`'
+HOSTILE_LOG=$WORK/hostile.log
+HOSTILE_ANSWERS=0
+# hostile_case NAME ANSWER VALUE KEYS...: the stand-in answers ANSWER (printf %b
+# escapes); after KEYS and Enter korro must have been run with VALUE alone.
+hostile_case() {
+  local name="tmux: $1" file=$WORK/answer$((++HOSTILE_ANSWERS))
+  printf '%s' "$2" >"$file"
+  T send-keys -t t C-u C-l
+  T send-keys -t t -l "export STANDIN_LOG=$HOSTILE_LOG STANDIN_ANSWER=\"\$(<$(printf %q "$file"))\" && echo ready-$HOSTILE_ANSWERS"
+  T send-keys -t t Enter
+  wait_for "^ready-$HOSTILE_ANSWERS\$" || { check "$name" "the stand-in answers" "$(screen)"; return; }
+  : >"$HOSTILE_LOG"
+  T send-keys -t t -l 'korro '
+  T send-keys -t t "${@:4}" Enter
+  # The log holds the requests of the TAB, then the run.
+  within 20 grep -qv '^request <__complete>' "$HOSTILE_LOG"
+  check "$name" "request <$3> active-help=unset" "$(grep -v '^request <__complete>' "$HOSTILE_LOG")"
+  check "$name: nothing ran" no "$([[ -e $FILES/canary ]] && echo yes || echo no)"
+  rm -f "$FILES/canary"
+}
+hostile_case "one value" "$HOSTILE"'\tIts description\n:4' "$HOSTILE" Tab
+hostile_case "the common part of two values" "$HOSTILE"'1\n'"$HOSTILE"'2\n:4' "${HOSTILE}2" Tab 2
+hostile_case "a value given twice" "$HOSTILE"'\tOne\n'"$HOSTILE"'\tTwo\n:4' "$HOSTILE" Tab
 finish

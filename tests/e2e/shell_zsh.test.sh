@@ -171,8 +171,44 @@ for program in "${PROGRAMS[@]}"; do
   add_case "program word: $program" ':4' "$program b" " ; nmatches=0 ; line=<$program b>"
   expected_requests+="request <__complete> <b> active-help=unset$NL"
 done
+# A program word with variables and "~" names the program the shell would run:
+# never one in a folder named as the word is typed, which a checkout could hold.
+# Any other expansion, and a "$" or "~" that stays text, runs nothing (zsh then
+# offers file names). Columns: the word, "home" when the stand-in in $HOME/bin
+# answers.
+# shellcheck disable=SC2016,SC2088 # text as typed, for the shell under test
+PROGRAM_WORDS=(
+  '$HOME/bin/korro|home'
+  '"$HOME"/bin/korro|home'
+  '${HOME}/bin/korro|home'
+  '~/bin/korro|home'
+  # root's home holds no bin/korro.
+  '~root/bin/korro|none'
+  "'\$HOME'/bin/korro|none"
+  '\$HOME/bin/korro|none'
+  '$HOME/bin/korr[o]|none'
+  '$HOME:h/home/bin/korro|none'
+  '${HOME:+$HOME}/bin/korro|none'
+  '~nosuchuser/bin/korro|none'
+)
+for entry in "${PROGRAM_WORDS[@]}"; do
+  program=${entry%|*}
+  # The word without its quotes names the folder; the fake in it leaves a mark.
+  literal=$FILES/${program//[\'\"\\]/}
+  mkdir -p "${literal%/*}"
+  printf '#!/bin/sh\ntouch %q\n' "$WORK/literal-ran" >"$literal"
+  chmod +x "$literal"
+  if [[ ${entry##*|} == home ]]; then
+    add_case "program word: $program" ':4' "$program b" " ; nmatches=0 ; line=<$program b>"
+    expected_requests+="request <__complete> <b> active-help=unset$NL"
+  else
+    add_case "program word: $program" ':4' "$program b" "[files] b.md ; nmatches=1 ; line=<$program b.md >"
+  fi
+done
 run_cases env PATH="$ORIG_PATH" WORK="$WORK" SHELLS_DIR="$SHELLS_DIR" zsh -f "$SHELLS_DIR/zsh_driver.zsh"
 check_requests "${expected_requests%"$NL"}"
+check "program word: no program in a folder named as typed runs" no "$([[ -e $WORK/literal-ran ]] && echo yes || echo no)"
+rm -rf "$FILES"/[\$~{]*
 
 # --- file names only for a word whose expansion runs nothing --------------------------
 # zsh's _files expands a word with a "$" before a "/" to find its directory, and
@@ -194,6 +230,28 @@ done
   add_case 'file names for $HOME/' ':0' 'korro build $HOME/h' '[files] hdir hfile.txt ; nmatches=2 ; line=<korro build $HOME/h>'
   add_case 'directories for ${HOME}/' ':16' 'korro build ${HOME}/h' '[files] hdir ; [files] hdir ; nmatches=1 ; line=<korro build ${HOME}/hdir/>'
 }
+run_zsh "$STANDIN_BIN"
+
+# --- values are inserted quoted, extensions stay text ------------------------------------
+# Values that hold blanks, quotes, ";", $(...) and backquotes are inserted as zsh
+# quotes them, alone or as the common part of two. A file extension is a literal
+# suffix: a glob operator in it matches itself, and a glob qualifier, which
+# runs code (here it renames every match "ran"), is text.
+# shellcheck disable=SC2016 # text as typed, for the shell under test
+HOSTILE=$'a b\'c"d;$(touch canary)`touch canary`'
+# shellcheck disable=SC2016 # zsh's program
+QUOTED=$(zsh -fc 'print -r -- ${(q)1}' zsh "$HOSTILE")
+add_command "source $SCRIPT"
+add_case "one value is inserted quoted" "$HOSTILE"'\tIts description\n:4' 'korro ' \
+  "[] $HOSTILE{$HOSTILE  -- Its description} ; nmatches=1 ; line=<korro $QUOTED >"
+add_case "the common part of two values is inserted quoted" "$HOSTILE"'1\n'"$HOSTILE"'2\n:4' 'korro ' \
+  "[] ${HOSTILE}1 ${HOSTILE}2 ; nmatches=2 ; line=<korro $QUOTED>"
+add_case "an extension with a glob operator matches itself" 't?t\n:8' 'korro ' \
+  '[files] docs sub ; nmatches=2 ; line=<korro >'
+add_case "a glob qualifier in an extension runs nothing" '*(e,REPLY=ran,)\n:8' 'korro ' \
+  '[files] docs sub ; nmatches=2 ; line=<korro >'
+add_case "a glob qualifier after the dot runs nothing" 'txt(e,REPLY=ran,)\n:8' 'korro ' \
+  '[files] docs sub ; nmatches=2 ; line=<korro >'
 run_zsh "$STANDIN_BIN"
 
 # --- zsh's own TAB widgets ------------------------------------------------------------

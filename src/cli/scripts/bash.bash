@@ -119,25 +119,29 @@ __PROGNAME_dequote_bytes()
     esac
 }
 
-# Runs the program named by the first word with `args`. A plain word (a name or
-# path with nothing the shell would expand but "~") goes through eval, so that
-# aliases and "~" work as on the command line; any other is only dequoted, and a
-# leading "~" or "~user" expanded, before it is run.
+# Runs the program named by the first word with `args`. A name or path with
+# nothing the shell would expand goes through eval, so that an alias works as on
+# the command line. Any other is expanded as the shell would, if it holds only
+# quotes, a leading "~" and $NAME or ${NAME}: eval then runs nothing. A word with
+# any other expansion runs nothing, nor one whose "~" or quoted "$" would stay
+# as text in the path.
 __PROGNAME_run()
 {
-    local program=${words[0]} home="" tilde='^~[[:alnum:]._-]*(/|$)'
-    if [[ -n ${program} && ${program} != *[!-[:alnum:]_./+,:@~]* ]]; then
+    local program=${words[0]}
+    if [[ -n ${program} && ${program} != *[!-[:alnum:]_./+,:@]* ]]; then
         eval "${program} REQCMD \"\${args[@]}\""
         return
     fi
-    if [[ ${program} =~ ${tilde} ]]; then
-        home=${BASH_REMATCH[0]%/}
-        program=${program:${#home}}
-        # Only "~" and a user name: nothing to expand but the tilde.
-        eval "home=${home}"
-    fi
-    __PROGNAME_dequote "${program}"
-    "${home}${REPLY}" REQCMD "${args[@]}"
+    local name='[[:alpha:]_][[:alnum:]_]*'
+    local var="[\$](${name}|[{]${name}[}])"
+    local text='[^][*?{}$'\''"\\`|&;<>()#[:space:]]'
+    local quoted="'[^'\$]*'|\"([^\"\\\\\$\`]|\\\\[^\$]|${var})*\"|\\\\[^\$]"
+    [[ ${program} =~ ^(${text}|${quoted}|${var})+$ ]] || return
+    # Split and globbed as a command word is.
+    local -a expanded
+    eval "expanded=(${program})"
+    ((${#expanded[@]} == 1)) && [[ -n ${expanded[0]} && ${expanded[0]} != [~]* ]] || return
+    "${expanded[0]}" REQCMD "${args[@]}"
 }
 
 # Runs the request for words[0..cword] and sets `answer` (candidates, one per
@@ -193,15 +197,21 @@ __PROGNAME_split_active_help()
 }
 
 # Candidates whose quoted value begins with the current word, values quoted for
-# the shell; sets `matches` (quoted values) and `descriptions`.
+# the shell; sets `matches` (quoted values) and `descriptions`. A value comes
+# once, with its first description: readline would take two of its lines for one
+# match and insert that line.
 __PROGNAME_match()
 {
     local line value quoted desc tab=$'\t'
+    local -A seen=()
     for line in "${candidates[@]}"; do
         value=${line%%"${tab}"*}
         desc=""
         [[ ${line} == *"${tab}"* ]] && desc=${line#*"${tab}"}
         printf -v quoted '%q' "${value}"
+        # The "x" keeps the key from being "@" or empty.
+        [[ -n ${seen[x${quoted}]-} ]] && continue
+        seen[x${quoted}]=1
         if [[ ${quoted} == "${cur}"* ]]; then
             matches+=("${quoted}")
             descriptions+=("${desc}")
@@ -301,33 +311,29 @@ __PROGNAME_present()
             ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
             compopt -o nosort
         fi
-        ((directive & dirNoFile && fileNames)) && compopt +o default
+        ((directive & dirNoFile && plain)) && compopt +o default
     fi
 
     local -a activeHelp=() candidates=()
     __PROGNAME_split_active_help
 
-    if ((directive & (dirFilterExt | dirFilterDirs))) && ((!fileNames)); then
-        __PROGNAME_debug "a word that may run code: no file names"
-    elif ((directive & dirFilterExt)); then
-        local extensions
-        printf -v extensions '%s|' "${candidates[@]}"
-        _filedir "${extensions%|}"
+    if ((directive & dirFilterExt)); then
+        __PROGNAME_files "${candidates[@]}"
     elif ((directive & dirFilterDirs)); then
         if [[ -n ${candidates[0]-} ]]; then
-            # Names relative to the directory the program named.
-            if pushd "${candidates[0]}" >/dev/null 2>&1; then
-                _filedir -d
-                popd >/dev/null 2>&1 || return
-            fi
+            __PROGNAME_directories_in "${candidates[0]}"
         else
-            _filedir -d
+            __PROGNAME_files -d
         fi
     else
         case ${COMP_TYPE-} in
             37 | 42) __PROGNAME_add_values ;;
             *) __PROGNAME_add_with_descriptions ;;
         esac
+        # readline's own file names are off for a word that is not plain.
+        if ((!plain && !(directive & dirNoFile) && ${#COMPREPLY[@]} == 0)); then
+            __PROGNAME_literal_files
+        fi
     fi
 
     __PROGNAME_strip_word_break_prefix ':'
@@ -335,32 +341,122 @@ __PROGNAME_present()
     __PROGNAME_show_active_help
 }
 
-# Whether file names may be completed for the word $1. readline's fallback,
-# _filedir and compgen -f/-d expand the word to find its directory, and an
-# arithmetic context there ($((...)), a subscript, an offset) runs a $(...) or
-# `...` it holds, even one that quoting puts together ("$"(, $\( ). So a "$"
-# may only begin $NAME or ${NAME}, and no backquote may appear, quoted or not.
+# Whether the word $1 may be handed to bash-completion's file helpers and to
+# readline's own file-name completion. _quote_readline_by_ref (in _filedir, and
+# in _init_completion after a redirection) evaluates a word that begins with
+# '$, and compgen, _filedir and readline expand a "$" or backquote in the
+# directory part of a word, where a subscript or $((...)) runs what it holds.
+# So a plain word holds no quote, backslash, backquote, nor a "$" but one that
+# begins it as $NAME/ or ${NAME}/; "~" is expanded without running anything.
 __PROGNAME_plain_word()
 {
-    local expands='`|[$]([^[:alnum:]_{]|[{]([[:alpha:]_][[:alnum:]_]*)?([^[:alnum:]_}]|$))'
-    ! [[ $1 =~ ${expands} ]]
+    local name='[[:alpha:]_][[:alnum:]_]*' pattern
+    pattern='^([$]('"${name}"'|[{]'"${name}"'[}])/)?[^'\''"\`$]*$'
+    [[ $1 =~ ${pattern} ]]
+}
+
+# File names for `cur` in COMPREPLY: directories with -d, else files, only
+# those with one of the extensions given and directories. _filedir for a plain
+# word, the script's own listing for any other.
+__PROGNAME_files()
+{
+    if ((!plain)); then
+        __PROGNAME_literal_files "$@"
+    elif [[ ${1-} == -d ]]; then
+        _filedir -d
+    else
+        local IFS='|'
+        _filedir "$*"
+    fi
+}
+
+# File names that begin with the text of `cur`, its quotes removed and nothing
+# expanded, as __PROGNAME_files lists them. compgen would still expand a "$" or
+# backquote in the directory part and a leading "~", and take quotes and
+# backslashes off once more: for such text it is not asked, and none come.
+__PROGNAME_literal_files()
+{
+    __PROGNAME_dequote "${cur}"
+    local prefix=${REPLY} name extension
+    [[ ${prefix} == */* && ${prefix%/*} == *[\$\`]* ]] && return
+    [[ ${prefix} == [~]* || ${prefix} == *[\'\"\\]* ]] && return
+    local -a names=()
+    if [[ ${1-} == -d ]]; then
+        mapfile -t names < <(compgen -d -- "${prefix}")
+        COMPREPLY+=("${names[@]}")
+    else
+        mapfile -t names < <(compgen -f -- "${prefix}")
+        for name in "${names[@]}"; do
+            if (($# == 0)) || [[ -d ${name} ]]; then
+                COMPREPLY+=("${name}")
+                continue
+            fi
+            for extension; do
+                if [[ ${name} == *."${extension}" || ${name} == *."${extension^^}" ]]; then
+                    COMPREPLY+=("${name}")
+                    break
+                fi
+            done
+        done
+    fi
+    ((${#COMPREPLY[@]} > 0 && BASH_VERSINFO[0] >= 4)) && compopt -o filenames
+    return 0
+}
+
+# Directories in the directory $1 the program named, relative to it. Listed in
+# a subshell, which alone changes directory: the user's $OLDPWD and directory
+# stack stay as they were.
+__PROGNAME_directories_in()
+{
+    local dir=$1
+    # Neither an option nor a place to look for in $CDPATH.
+    [[ ${dir} == /* ]] || dir=./${dir}
+    mapfile -t -d '' COMPREPLY < <(
+        builtin cd -- "${dir}" 2>/dev/null || exit
+        __PROGNAME_files -d
+        ((${#COMPREPLY[@]} == 0)) || printf '%s\0' "${COMPREPLY[@]}"
+    )
+    ((${#COMPREPLY[@]} > 0 && BASH_VERSINFO[0] >= 4)) && compopt -o filenames
+    return 0
 }
 
 __start_PROGNAME()
 {
+    # Callees match with =~, as bash-completion does: the user's last match
+    # is put back, since BASH_REMATCH cannot be made local.
+    local -a rematch=("${BASH_REMATCH[@]}")
+    __PROGNAME_complete "$@"
+    BASH_REMATCH=("${rematch[@]}")
+}
+
+__PROGNAME_complete()
+{
     # prev is unused here but set by _init_completion: keep it local.
     # shellcheck disable=SC2034
-    local cur prev words cword fileNames=1
+    local cur prev words cword plain=1 REPLY
     COMPREPLY=()
     # The word as _init_completion reads it, a redirection included, and as
     # readline would complete a file name for it ($2): bash's splitting of a
     # line for completion has its faults, and the two need not agree.
     _get_comp_words_by_ref -n "=:<>&" cur prev
-    if ! __PROGNAME_plain_word "${cur}" || ! __PROGNAME_plain_word "${2-}"; then
-        fileNames=0
+    # The text file names are completed for: after a redirection (the pattern
+    # is _init_completion's) or in the value of --flag=value.
+    local redirection='@(?([0-9])<|?([0-9&])>?(>)|>&)' text
+    # shellcheck disable=SC2295 # a pattern
+    text=${cur##${redirection}}
+    [[ ${text} == -*=* ]] && text=${text#*=}
+    if ! __PROGNAME_plain_word "${text}" || ! __PROGNAME_plain_word "${2-}"; then
+        plain=0
         ((BASH_VERSINFO[0] >= 4)) && compopt +o default
-        # _init_completion completes the file name after a redirection itself.
-        [[ ${cur} == *([0-9&])[\<\>]* || ${prev} == *([0-9&])[\<\>]* ]] && return
+        # _init_completion would complete the file name after a redirection
+        # itself, with _filedir.
+        # shellcheck disable=SC2053
+        if [[ ${cur} == ${redirection}* || ${prev} == ${redirection} ]]; then
+            # shellcheck disable=SC2295 # a pattern
+            cur=${cur##${redirection}}
+            __PROGNAME_literal_files
+            return
+        fi
     fi
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
     if declare -F _init_completion >/dev/null; then

@@ -15,32 +15,37 @@ __PROGNAME_debug()
     fi
 }
 
-# Runs the program named by the first word with `args`. A plain word (a name or
-# path with nothing the shell would expand but "~") goes through eval, so that
-# aliases and "~" work as on the command line; any other only has its quotes
-# removed, and a leading "~" or "~user" expanded, before it is run.
+# Runs the program named by the first word with `args`. A name or path with
+# nothing the shell would expand goes through eval, so that an alias works as on
+# the command line. Any other is expanded as the shell would, if it holds only
+# quotes, a leading "~" and $NAME or ${NAME}: eval then runs nothing. A word with
+# any other expansion runs nothing (a subscript, a modifier, a glob operator, "="
+# expansion: "[", ":", "^", "#", "=" and a "~" after the first count as such),
+# nor one whose "~" or quoted "$" would stay as text in the path.
 __PROGNAME_run()
 {
-    local program=${words[1]} home="" MATCH MBEGIN MEND
+    local program=${words[1]} MATCH MBEGIN MEND
     local -a match mbegin mend
-    if [[ -n ${program} && ${program} != *[^-[:alnum:]_./+,:@~]* ]]; then
+    if [[ -n ${program} && ${program} != *[^-[:alnum:]_./+,:@]* ]]; then
         eval "${program} REQCMD \"\${args[@]}\""
         return
     fi
-    if [[ ${program} =~ '^~[[:alnum:]._-]*(/|$)' ]]; then
-        home=${MATCH%/}
-        program=${program:${#home}}
-        # Only "~" and a user name: nothing to expand but the tilde.
-        eval "home=${home}"
-    fi
-    "${home}${(Q)program}" REQCMD "${args[@]}"
+    local name='[[:alpha:]_][[:alnum:]_]*'
+    local var="[\$](${name}|[{]${name}[}])"
+    local text='[^][*?{}$'\''"\\`|&;<>()[:space:]:^#~=]'
+    local quoted="'[^'\$]*'|\"([^\"\\\\\$\`:[]|\\\\[^\$]|${var})*\"|\\\\[^\$]"
+    [[ ${program} =~ "^(~[[:alnum:]._+-]*)?(${text}|${quoted}|${var})*\$" ]] || return
+    eval "set -- ${program}"
+    (( $# == 1 )) && [[ -n $1 && $1 != '~'* ]] || return
+    "$1" REQCMD "${args[@]}"
 }
 
 _PROGNAME()
 {
     local dirError=1 dirNoSpace=2 dirNoFile=4 dirFilterExt=8 dirFilterDirs=16 dirKeepOrder=32
     local activeHelpMarker="_activeHelp_ "
-    local lastWord output directive line value word
+    local lastWord output directive line value word MATCH MBEGIN MEND
+    local -a match mbegin mend
     local -a args answer values candidates activeHelp flagOpts describeFlags compaddOpts
 
     __PROGNAME_debug "--- completing: CURRENT=${CURRENT} words=${words[*]}"
@@ -122,8 +127,17 @@ _PROGNAME()
         return 1
     elif (( directive & dirFilterExt )); then
         local -a globs
+        # An extension is a literal suffix: a glob operator or qualifier in it
+        # would act, and a qualifier can run code. Each other character than a
+        # letter or digit goes in brackets, escaped: _files also splits at a
+        # blank and reads a last "(...)" as qualifiers, even quoted ones. A
+        # leading "*" is kept as the pattern it is.
         for line in "${values[@]}"; do
-            [[ ${line} == \** ]] || line="*.${line}"
+            if [[ ${line} == \** ]]; then
+                line="*${${line#\*}//(#m)[^[:alnum:]]/[\\${MATCH}]}"
+            else
+                line="*.${line//(#m)[^[:alnum:]]/[\\${MATCH}]}"
+            fi
             globs+=(-g "${line}")
         done
         __PROGNAME_debug "file patterns: ${globs[*]}"
