@@ -33,7 +33,11 @@ run_bash() {
   PROGRAM=
 }
 
-COMMANDS='<add-member  (Add a user to an organization)><build       (Re-run build script in existing container)><completion  (Generate the autocompletion script for the specified shell)><help        (Help about any command)><rebuild     (Full rebuild with fresh container)><shell       (Open an interactive shell in a container)>'
+# The root commands as the script lists them: names padded past the longest.
+COMMANDS=
+for row in "${ROOT_DESC[@]}"; do
+  COMMANDS+=$(printf '<%-*s(%s)>' $((ROOT_WIDTH + 2)) "${row%%"$TAB"*}" "${row#*"$TAB"}")
+done
 SHELLS='<bash        (Generate the autocompletion script for bash)><fish        (Generate the autocompletion script for fish)><powershell  (Generate the autocompletion script for powershell)><zsh         (Generate the autocompletion script for zsh)>'
 
 # --- the real korro -------------------------------------------------------------
@@ -56,7 +60,7 @@ tab "real: an unknown command falls back to files" '' 9 'korro deploy ' " compop
 emit "unset BASH_COMP_DEBUG_FILE"
 emit "load_script $(printf %q "$SCRIPT_NODESC")"
 tab "real, --no-descriptions: values alone" '' 9 'korro ' \
-  "<add-member><build><completion><help><rebuild><shell> compopt=[+o default]"
+  "$(printf '<%s>' "${ROOT_NAMES[@]}") compopt=[+o default]"
 # The place the help text of `completion bash` names for every new session.
 emit "mkdir -p $(printf %q "$WORK/user/completions") && cp $(printf %q "$SCRIPT") $(printf %q "$WORK/user/completions/korro")"
 emit "complete -r korro; BASH_COMPLETION_USER_DIR=$(printf %q "$WORK/user") __load_completion korro && load_script /dev/null"

@@ -17,7 +17,7 @@ FILE_NAMES='<a.txt><b.md><c.log><docs/><sub/>'
 # --- the real korro -------------------------------------------------------------
 add_command "source $SCRIPT"
 add_case "real: top-level commands with descriptions" '' 'korro ' \
-  '<add-member{Add a user to an organization}><build{Re-run build script in existing container}><completion{Generate the autocompletion script for the specified shell}><help{Help about any command}><rebuild{Full rebuild with fresh container}><shell{Open an interactive shell in a container}>'
+  "$(for row in "${ROOT_DESC[@]}"; do printf '<%s{%s}>' "${row%%"$TAB"*}" "${row#*"$TAB"}"; done)"
 add_case "real: 're' gives rebuild alone" '' 'korro re' '<rebuild{Full rebuild with fresh container}>'
 add_case "real: completion offers the four shells" '' 'korro completion ' \
   '<bash{Generate the autocompletion script for bash}><fish{Generate the autocompletion script for fish}><powershell{Generate the autocompletion script for powershell}><zsh{Generate the autocompletion script for zsh}>'
@@ -33,7 +33,7 @@ add_command "set -gx BASH_COMP_DEBUG_FILE $DEBUG_LOG"
 add_case "real: an unknown command falls back to files" '' 'korro deploy ' "$FILE_NAMES"
 add_command "set -e BASH_COMP_DEBUG_FILE"
 add_command "source $SCRIPT_NODESC"
-add_case "real, --no-descriptions: values alone" '' 'korro ' '<add-member><build><completion><help><rebuild><shell>'
+add_case "real, --no-descriptions: values alone" '' 'korro ' "$(printf '<%s>' "${ROOT_NAMES[@]}")"
 run_fish "$REAL_BIN"
 
 check_debug_log "request: KORRO_ACTIVE_HELP=0 korro __complete deploy ''"

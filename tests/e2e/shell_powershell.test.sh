@@ -39,7 +39,9 @@ FILE_NAMES=$(file_results a.txt b.md c.log docs sub)
 # --- the real korro -------------------------------------------------------------
 add_command ". $SCRIPT"
 add_case "real: top-level commands with descriptions" '' 'korro ' \
-  "$(listed 'add-member' 'Add a user to an organization')$(listed 'build     ' 'Re-run build script in existing container')$(listed 'completion' 'Generate the autocompletion script for the specified shell')$(listed 'help      ' 'Help about any command')$(listed 'rebuild   ' 'Full rebuild with fresh container')$(listed 'shell     ' 'Open an interactive shell in a container')"
+  "$(for row in "${ROOT_DESC[@]}"; do
+    listed "$(printf '%-*s' "$ROOT_WIDTH" "${row%%"$TAB"*}")" "${row#*"$TAB"}"
+  done)"
 add_case "real: 're' gives rebuild alone, with a blank" '' 'korro re' \
   "$(r 'rebuild ' rebuild 'Full rebuild with fresh container')"
 add_case "real: completion offers the four shells" '' 'korro completion ' \
@@ -60,7 +62,7 @@ add_case "real, TabCompleteNext: values without a blank" '' 'korro re' "$(r rebu
 add_command "Set-PSReadLineKeyHandler -Key Tab -Function Complete"
 add_command ". $SCRIPT_NODESC"
 add_case "real, --no-descriptions: values alone" '' 'korro ' \
-  "$(listed 'add-member')$(listed 'build     ')$(listed 'completion')$(listed 'help      ')$(listed 'rebuild   ')$(listed 'shell     ')"
+  "$(for name in "${ROOT_NAMES[@]}"; do listed "$(printf '%-*s' "$ROOT_WIDTH" "$name")"; done)"
 
 # --- every directive bit, through the stand-in -----------------------------------
 export STANDIN_LOG=$REQUESTS

@@ -13,7 +13,9 @@ FILE_NAMES='[files] a.txt b.md c.log docs sub'
 # --- the real korro -------------------------------------------------------------
 add_command "source $SCRIPT"
 add_case "real: top-level commands with descriptions" '' 'korro ' \
-  '[] add-member{add-member  -- Add a user to an organization} build{build       -- Re-run build script in existing container} completion{completion  -- Generate the autocompletion script for the specified shell} help{help        -- Help about any command} rebuild{rebuild     -- Full rebuild with fresh container} shell{shell       -- Open an interactive shell in a container} ; nmatches=6 ; line=<korro >'
+  "[]$(for row in "${ROOT_DESC[@]}"; do
+    printf ' %s{%-*s-- %s}' "${row%%"$TAB"*}" $((ROOT_WIDTH + 2)) "${row%%"$TAB"*}" "${row#*"$TAB"}"
+  done) ; nmatches=${#ROOT_NAMES[@]} ; line=<korro >"
 add_case "real: 're' gives rebuild alone" '' 'korro re' \
   '[] rebuild{rebuild  -- Full rebuild with fresh container} ; nmatches=1 ; line=<korro rebuild >'
 add_case "real: completion offers the four shells" '' 'korro completion ' \
@@ -31,7 +33,7 @@ add_case "real: an unknown command falls back to files" '' 'korro deploy ' \
 add_command "unset BASH_COMP_DEBUG_FILE"
 add_command "source $SCRIPT_NODESC"
 add_case "real, --no-descriptions: values alone" '' 'korro ' \
-  '[] add-member build completion help rebuild shell ; nmatches=6 ; line=<korro >'
+  "[] ${ROOT_NAMES[*]} ; nmatches=${#ROOT_NAMES[@]} ; line=<korro >"
 # The place the help text of `completion zsh` names: a file _korro in fpath,
 # found by compinit through its #compdef line.
 mkdir -p "$WORK/fpath"

@@ -6,23 +6,8 @@
 # define NAME <<'EOF' ... EOF: NAME holds the here-document byte for byte.
 define() { IFS= read -r -d '' "$1" || true; }
 
-ROOT_ROWS="\
-Available Commands:
-  add-member  Add a user to an organization
-  build       Re-run build script in existing container
-  completion  Generate the autocompletion script for the specified shell
-  help        Help about any command
-  rebuild     Full rebuild with fresh container
-  shell       Open an interactive shell in a container
-"
-# The same commands, for tests that show them in other forms: ROOT_DESC holds
-# "NAME<TAB>DESCRIPTION", ROOT_NAMES the names.
-ROOT_DESC=() ROOT_NAMES=()
-while read -r name description; do
-  ROOT_DESC+=("$name"$'\t'"$description")
-  ROOT_NAMES+=("$name")
-done < <(sed -n 's/^  //p' <<<"$ROOT_ROWS")
-unset name description
+# shellcheck source=SCRIPTDIR/root_commands.sh
+source "$(dirname "${BASH_SOURCE[0]}")/root_commands.sh"
 
 # Detection's two failures; HOST is the service host (lib.sh).
 NOT_IN_REPO="project not specified and couldn't detect from git: not in a git repository"

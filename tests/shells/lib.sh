@@ -12,6 +12,8 @@ set -u
 SHELLS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=SCRIPTDIR/../../scripts/lib/limits.sh
 source "$SHELLS_DIR/../../scripts/lib/limits.sh"
+# shellcheck source=SCRIPTDIR/../e2e/root_commands.sh
+source "$SHELLS_DIR/../e2e/root_commands.sh"
 STANDIN_BIN=$SHELLS_DIR/standin
 TAB=$'\t'
 NL=$'\n'
