@@ -6,10 +6,7 @@
 source "$TESTS_DIR/shells/lib.sh"
 require_program bash
 require_program tmux
-[[ -r /usr/share/bash-completion/bash_completion ]] || {
-  echo "not ok - bash-completion is not installed"
-  exit 1
-}
+require_bash_completion
 
 generate_scripts bash
 
@@ -276,11 +273,7 @@ PROGRAM_WORDS=(
 )
 for entry in "${PROGRAM_WORDS[@]}"; do
   program=${entry%|*}
-  # The word without its quotes names the folder; the fake in it leaves a mark.
-  literal=$FILES/${program//[\'\"\\]/}
-  mkdir -p "${literal%/*}"
-  printf '#!/bin/sh\ntouch %q\n' "$WORK/literal-ran" >"$literal"
-  chmod +x "$literal"
+  literal_fake "$program"
   if [[ ${entry##*|} == home ]]; then
     tab "program word: $program" ':4' 9 "$program b" " compopt=[+o default]"
     expected_requests+="request <__complete> <b> active-help=unset$NL"
@@ -298,14 +291,7 @@ unset STANDIN_LOG
 # The user's setup of the help text: bash-completion, then the script from the
 # program itself. Only readline shows whether a blank was inserted and whether
 # file names come when the program offers nothing.
-cat >"$WORK/bashrc" <<'RC'
-PS1='PROMPT> '
-source /usr/share/bash-completion/bash_completion
-source <(korro completion bash)
-bind 'set completion-query-items 0'
-bind 'set page-completions off'
-bind 'set bell-style none'
-RC
+bash_rc_start '<(korro completion bash)' >"$WORK/bashrc"
 TMUX_SOCKET=korro-bash-$$
 # shellcheck source=SCRIPTDIR/tmux.sh
 source "$TESTS_DIR/e2e/tmux.sh"
@@ -313,19 +299,6 @@ trap 'T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$HOME" TERM=xterm LC_ALL=C.UTF-8 \
   PATH="$REAL_BIN:$ORIG_PATH" bash --noprofile --rcfile "$WORK/bashrc" -i
 
-# typed NAME KEYS... EXPECTED-REGEX: from an empty screen, types KEYS and waits
-# until the screen matches.
-typed() {
-  local name=$1 pattern=${*: -1}
-  T send-keys -t t C-u C-l
-  wait_for '^PROMPT> $' || { check "$name" "a clean prompt" "$(screen)"; return; }
-  T send-keys -t t "${@:2:$#-2}"
-  if wait_for "$pattern"; then
-    check "$name" ok ok
-  else
-    check "$name" "a screen matching $pattern" "$(screen)"
-  fi
-}
 
 typed "tmux: TAB completes 're' to 'rebuild' and a blank" 'korro re' Tab '@' '^PROMPT> korro rebuild @'
 typed "tmux: two TABs list the commands with descriptions" 'korro ' Tab Tab \

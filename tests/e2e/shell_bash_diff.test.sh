@@ -15,10 +15,7 @@ source "$TESTS_DIR/shells/lib.sh"
 source "$TESTS_DIR/shells/random_words.bash"
 require_program bash
 require_program tmux
-[[ -r /usr/share/bash-completion/bash_completion ]] || {
-  echo "not ok - bash-completion is not installed"
-  exit 1
-}
+require_bash_completion
 
 SEED=${DIFF_SEED:-20241215}
 [[ $SEED == random ]] && SEED=$((RANDOM * 32768 + RANDOM))
@@ -104,13 +101,8 @@ read_ran_words "$WORK/run.out"
 MARKS=$WORK/marks
 mkfifo "$MARKS"
 exec {marks_fd}<>"$MARKS"
-cat >"$WORK/bashrc" <<RC
-PS1='PROMPT> '
-source /usr/share/bash-completion/bash_completion
-source $(printf %q "$SCRIPT")
-bind 'set completion-query-items 0'
-bind 'set page-completions off'
-bind 'set bell-style none'
+bash_rc_start "$(printf %q "$SCRIPT")" >"$WORK/bashrc"
+cat >>"$WORK/bashrc" <<RC
 exec {_marks_fd}>$(printf %q "$MARKS")
 bind -x '"\C-xm": printf "%d\\n" \$((++_marks)) >&\$_marks_fd'
 RC

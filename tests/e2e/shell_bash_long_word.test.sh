@@ -10,10 +10,7 @@
 # characters.
 source "$TESTS_DIR/shells/lib.sh"
 require_program bash
-[[ -r /usr/share/bash-completion/bash_completion ]] || {
-  echo "not ok - bash-completion is not installed"
-  exit 1
-}
+require_bash_completion
 
 generate_scripts bash
 export STANDIN_LOG=$REQUESTS STANDIN_ANSWER=':4'

@@ -6,10 +6,7 @@ source "$TESTS_DIR/shells/lib.sh"
 source "$TESTS_DIR/shells/state.sh"
 require_program bash
 require_program tmux
-[[ -r /usr/share/bash-completion/bash_completion ]] || {
-  echo "not ok - bash-completion is not installed"
-  exit 1
-}
+require_bash_completion
 
 generate_scripts bash
 mkdir -p "$WORK/one" "$WORK/two"
@@ -20,13 +17,8 @@ mkdir -p "$WORK/one" "$WORK/two"
 # BASH_LINENO), and COMP_WORDBREAKS, which bash itself gives its value on the
 # first completion of the session, whatever completes.
 SKIP='^declare -[-a-zA-Z]+ (_|LINENO|RANDOM|SRANDOM|SECONDS|EPOCHREALTIME|EPOCHSECONDS|HISTCMD|BASH_COMMAND|PIPESTATUS|BASH_ARGC|BASH_ARGV|BASH_LINENO|COMP_WORDBREAKS)(=|$)'
-cat >"$WORK/bashrc" <<RC
-PS1='PROMPT> '
-source /usr/share/bash-completion/bash_completion
-source $(printf %q "$SCRIPT")
-bind 'set completion-query-items 0'
-bind 'set page-completions off'
-bind 'set bell-style none'
+bash_rc_start "$(printf %q "$SCRIPT")" >"$WORK/bashrc"
+cat >>"$WORK/bashrc" <<RC
 # Variables (\$? as "status"), options, traps and the directory stack, into
 # the file \$1.
 snap() {

@@ -304,9 +304,9 @@ clean_prompt() {
   within 20 screen_is_bare_prompt
 }
 
-# typed NAME REGEX KEYS...: from a clean prompt, types KEYS (Tab and Enter as
+# fish_typed NAME REGEX KEYS...: from a clean prompt, types KEYS (Tab and Enter as
 # keys, anything else as text) and waits until the screen matches REGEX.
-typed() {
+fish_typed() {
   local name=$1 pattern=$2 key
   shift 2
   clean_prompt || { check "$name" "a clean prompt" "$(screen)"; return 1; }
@@ -324,17 +324,17 @@ typed() {
 }
 
 wait_for '^PROMPT> ' || check "tmux: fish starts" "a prompt" "$(screen)"
-typed "tmux: an open double quote completes and is closed" '^PROMPT> korro "completion" @' 'korro "compl' Tab @
-typed "tmux: a closed double quote completes" '^PROMPT> korro "completion" @' 'korro "compl"' Tab @
-typed "tmux: \$HOME in the program word" '^PROMPT> \$HOME/bin/korro rebuild @' '$HOME/bin/korro re' Tab @
+fish_typed "tmux: an open double quote completes and is closed" '^PROMPT> korro "completion" @' 'korro "compl' Tab @
+fish_typed "tmux: a closed double quote completes" '^PROMPT> korro "completion" @' 'korro "compl"' Tab @
+fish_typed "tmux: \$HOME in the program word" '^PROMPT> \$HOME/bin/korro rebuild @' '$HOME/bin/korro re' Tab @
 
 # Enter inside the quotes puts a line feed between a program and a korro path.
-typed "tmux: a line feed in the program word: TAB done" "korro' ran @" "'$TOUCH" Enter "$WORK/nowhere/korro' ran " Tab @
+fish_typed "tmux: a line feed in the program word: TAB done" "korro' ran @" "'$TOUCH" Enter "$WORK/nowhere/korro' ran " Tab @
 check "tmux: a line feed in the program word runs nothing" "" "$(cd "$FILES" && ls -d ran __complete 2>/dev/null)"
 rm -f "$FILES/ran" "$FILES/__complete"
 
 : >"$REQUESTS"
-typed "tmux: a line feed in an earlier word: TAB done" 'b" q@' "$STANDIN_BIN/korro build \"a" Enter 'b" q' Tab @
+fish_typed "tmux: a line feed in an earlier word: TAB done" 'b" q@' "$STANDIN_BIN/korro build \"a" Enter 'b" q' Tab @
 check "tmux: a line feed in an earlier word stays in one word" \
   "request <__complete> <build> <a${NL}b> <q> active-help=0" "$(<"$REQUESTS")"
 

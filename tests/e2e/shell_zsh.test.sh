@@ -195,11 +195,7 @@ PROGRAM_WORDS=(
 )
 for entry in "${PROGRAM_WORDS[@]}"; do
   program=${entry%|*}
-  # The word without its quotes names the folder; the fake in it leaves a mark.
-  literal=$FILES/${program//[\'\"\\]/}
-  mkdir -p "${literal%/*}"
-  printf '#!/bin/sh\ntouch %q\n' "$WORK/literal-ran" >"$literal"
-  chmod +x "$literal"
+  literal_fake "$program"
   if [[ ${entry##*|} == home ]]; then
     add_case "program word: $program" ':4' "$program b" " ; nmatches=0 ; line=<$program b>"
     expected_requests+="request <__complete> <b> active-help=unset$NL"

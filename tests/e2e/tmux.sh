@@ -25,3 +25,17 @@ screen_matches() { screen | grep -Eq -- "$1"; }
 # wait_for REGEX [SECONDS]: the screen shows REGEX within SECONDS (default 20,
 # scaled). A test waits for the answer to what it typed before it types more.
 wait_for() { within "${2:-20}" screen_matches "$1"; }
+
+# typed NAME KEYS... REGEX: from an empty line at the prompt ("PROMPT> "),
+# types KEYS and checks that the screen comes to match REGEX.
+typed() {
+  local name=$1 pattern=${*: -1}
+  T send-keys -t t C-u C-l
+  wait_for '^PROMPT> $' || { check "$name" "a clean prompt" "$(screen)"; return; }
+  T send-keys -t t "${@:2:$#-2}"
+  if wait_for "$pattern"; then
+    check "$name" ok ok
+  else
+    check "$name" "a screen matching $pattern" "$(screen)"
+  fi
+}

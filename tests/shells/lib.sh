@@ -329,3 +329,29 @@ insert() {
   T send-keys -t t BSpace Enter
   wait_for "^$PROMPT *\$" 60
 }
+
+# The bash-completion package, which the bash script builds on.
+require_bash_completion() {
+  [[ -r /usr/share/bash-completion/bash_completion ]] && return 0
+  echo "not ok - bash-completion is not installed"
+  exit 1
+}
+
+# The start of a terminal bash's rc file: a plain prompt, bash-completion and
+# the script SOURCE (a file, or a process substitution as typed), and readline
+# settings that keep listings on one screen without questions or bells.
+bash_rc_start() {
+  printf '%s\n' "PS1='PROMPT> '" 'source /usr/share/bash-completion/bash_completion' "source $1" \
+    "bind 'set completion-query-items 0'" "bind 'set page-completions off'" \
+    "bind 'set bell-style none'"
+}
+
+# literal_fake PROGRAM: an executable in $FILES named as PROGRAM reads with its
+# quotes and backslashes dropped (a literal folder such as "$HOME/bin"), which
+# leaves $WORK/literal-ran when run.
+literal_fake() {
+  local literal=$FILES/${1//[\'\"\\]/}
+  mkdir -p "${literal%/*}"
+  printf '#!/bin/sh\ntouch %q\n' "$WORK/literal-ran" >"$literal"
+  chmod +x "$literal"
+}

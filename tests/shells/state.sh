@@ -38,19 +38,8 @@ compare_states() {
 # The shells' prompt, as the tests set it.
 PROMPT='PROMPT> '
 
-# tab_case NAME KEYS... REGEX: from an empty line at the prompt, types KEYS and
-# waits until the screen matches REGEX.
-tab_case() {
-  local name="TAB: $1" pattern=${*: -1}
-  T send-keys -t t C-u C-l
-  wait_for "^$PROMPT\$" || { check "$name" "a clean prompt" "$(screen)"; return; }
-  T send-keys -t t "${@:2:$#-2}"
-  if wait_for "$pattern"; then
-    check "$name" ok ok
-  else
-    check "$name" "a screen matching $pattern" "$(screen)"
-  fi
-}
+# tab_case NAME KEYS... REGEX: typed (tmux.sh), its name marked as a TAB case.
+tab_case() { typed "TAB: $1" "${@:2}"; }
 
 # run_snapshot FILE: runs the shell's `snap FILE` and waits for the file.
 run_snapshot() {
