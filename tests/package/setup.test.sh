@@ -15,8 +15,8 @@
 # Runs scripts/suites/package.sh; wine, perl, iconv and chattr (as root: it
 # makes folders unwritable, which permissions do not for root) are needed.
 set -u
-# shellcheck source=SCRIPTDIR/../e2e/limits.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/limits.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/lib/limits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/limits.sh"
 : "${SETUP:?SETUP must name the installer}" "${PATHEDIT:?PATHEDIT must name pathedit.exe}"
 : "${ZIP_DIR:?ZIP_DIR must name the unpacked .zip}"
 
