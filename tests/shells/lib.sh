@@ -315,17 +315,24 @@ tab_round() {
   within 60 log_has_lines "$requests"
 }
 
+# The last screen line holding the prompt (PROMPT), trailing blanks dropped.
+prompt_line() { screen | grep -F "$PROMPT" | tail -n 1 | sed 's/ *$//'; }
+prompt_line_is() { [[ $(prompt_line) == "$1" ]]; }
+
 # insert NAME TYPED INSERTED: in the tmux terminal, at a clean prompt (the
 # test's clean_prompt), types TYPED, a TAB and the sentinel "@": the line must
 # read PROMPT INSERTED@ (PROMPT: the test's prompt). Then the sentinel goes
-# and Enter runs the line.
+# and Enter runs the line. The whole line is waited for, since the sentinel
+# alone is no sign of the answer: a shell that runs the completer as a child
+# can give the terminal its echo back meanwhile (pwsh does), so "@" can show
+# before the insertion.
 insert() {
   clean_prompt || { check "$1" "a clean prompt" "$(screen)"; return 1; }
   T send-keys -t t -l "$2"
   T send-keys -t t Tab
   T send-keys -t t -l @
-  wait_for "^$PROMPT.*@ *\$" || true
-  check "$1" "$PROMPT$3@" "$(screen | grep -F "$PROMPT" | tail -n 1 | sed 's/ *$//')"
+  within 20 prompt_line_is "$PROMPT$3@" || true
+  check "$1" "$PROMPT$3@" "$(prompt_line)"
   T send-keys -t t BSpace Enter
   wait_for "^$PROMPT *\$" 60
 }
