@@ -352,10 +352,7 @@ SNAP_BEFORE=$WORK/before.txt
 SNAP_AFTER=$WORK/after.txt
 # enter LINE: LINE and Enter at a clean prompt; waits for the prompt after it.
 enter() {
-  clean_prompt || return 1
-  T send-keys -t t -l "$1"
-  T send-keys -t t Enter
-  wait_for '^PROMPT> *$' 60
+  clean_prompt && enter_line 'PROMPT> ' "$1"
 }
 # tabs: a round of TABs from a clean prompt, the screen cleared after it.
 tabs() {

@@ -76,10 +76,7 @@ clean_prompt() {
 # enter LINE: types LINE and Enter at a clean prompt and waits for the prompt
 # after it.
 enter() {
-  clean_prompt || return 1
-  T send-keys -t t -l "$1"
-  T send-keys -t t Enter
-  wait_for '^PS> *$' 60
+  clean_prompt && enter_line 'PS> ' "$1"
 }
 screen_is_bare_prompt() { [[ $(screen | sed 's/ *$//' | grep -v '^$') == 'PS>' ]]; }
 

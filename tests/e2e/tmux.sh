@@ -26,6 +26,25 @@ screen_matches() { screen | grep -Eq -- "$1"; }
 # scaled). A test waits for the answer to what it typed before it types more.
 wait_for() { within "${2:-20}" screen_matches "$1"; }
 
+# enter_line PROMPT LINE [SECONDS]: at a clean prompt (PROMPT, a fixed text
+# without regex characters), types LINE and Enter, then waits for the bare
+# prompt after it (SECONDS, default 60, scaled). The typed line is waited for
+# before Enter: until the shell shows it, the bare prompt it was typed at
+# passes for the one after the line ran.
+enter_line() {
+  T send-keys -t t -l "$2"
+  within 20 screen_has_line_starting "$1$2" || return 1
+  T send-keys -t t Enter
+  wait_for "^$1 *\$" "${3:-60}"
+}
+screen_has_line_starting() {
+  local line
+  while IFS= read -r line; do
+    [[ $line == "$1"* ]] && return 0
+  done < <(screen)
+  return 1
+}
+
 # typed NAME KEYS... REGEX: from an empty line at the prompt ("PROMPT> "),
 # types KEYS and checks that the screen comes to match REGEX.
 typed() {

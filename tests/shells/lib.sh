@@ -322,10 +322,9 @@ prompt_line_is() { [[ $(prompt_line) == "$1" ]]; }
 # insert NAME TYPED INSERTED: in the tmux terminal, at a clean prompt (the
 # test's clean_prompt), types TYPED, a TAB and the sentinel "@": the line must
 # read PROMPT INSERTED@ (PROMPT: the test's prompt). Then the sentinel goes
-# and Enter runs the line. The whole line is waited for, since the sentinel
-# alone is no sign of the answer: a shell that runs the completer as a child
-# can give the terminal its echo back meanwhile (pwsh does), so "@" can show
-# before the insertion.
+# and Enter runs the line. The whole line is waited for: the sentinel alone is
+# no sign of the answer, since a shell can show keys typed after the TAB
+# before it shows what the TAB inserts (pwsh does, for tens of milliseconds).
 insert() {
   clean_prompt || { check "$1" "a clean prompt" "$(screen)"; return 1; }
   T send-keys -t t -l "$2"

@@ -45,7 +45,6 @@ tab_case() { typed "TAB: $1" "${@:2}"; }
 run_snapshot() {
   T send-keys -t t C-u C-l
   wait_for "^$PROMPT\$" || check "snapshot $1" "a clean prompt" "$(screen)"
-  T send-keys -t t -l "snap $1"
-  T send-keys -t t Enter
-  within 20 test -s "$1" || check "snapshot $1" "the file is written" "$(screen)"
+  enter_line "$PROMPT" "snap $1" || check "snapshot $1" "the prompt after it" "$(screen)"
+  test -s "$1" || check "snapshot $1" "the file is written" "$(screen)"
 }
