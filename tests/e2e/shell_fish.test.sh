@@ -252,8 +252,11 @@ unset STANDIN_LOG
 # The user's setup: the script sourced from the configuration. Only the line
 # editor shows what a TAB inserts, and Enter inside open quotes puts a line
 # feed into the word as it does for a user.
+# A first interactive fish in a new home starts a background job that builds
+# completions from every man page, for seconds, and on finishing it can leave
+# fish without a prompt. An existing folder for them tells fish it is done.
 TMUX_HOME=$WORK/tmux-home
-mkdir -p "$TMUX_HOME/.config/fish" "$TMUX_HOME/bin"
+mkdir -p "$TMUX_HOME/.config/fish" "$TMUX_HOME/bin" "$TMUX_HOME/.local/share/fish/generated_completions"
 ln -s "$KORRO" "$TMUX_HOME/bin/korro"
 cat >"$TMUX_HOME/.config/fish/config.fish" <<EOF
 set -g fish_greeting
