@@ -252,9 +252,9 @@ unset STANDIN_LOG
 # The user's setup: the script sourced from the configuration. Only the line
 # editor shows what a TAB inserts, and Enter inside open quotes puts a line
 # feed into the word as it does for a user.
-# A first interactive fish in a new home starts a background job that builds
-# completions from every man page, for seconds, and on finishing it can leave
-# fish without a prompt. An existing folder for them tells fish it is done.
+# A first interactive fish in a new home starts a background job that reads
+# every man page to build completions: seconds of work beside the test, which
+# needs none of them. An existing folder for them tells fish it is done.
 TMUX_HOME=$WORK/tmux-home
 mkdir -p "$TMUX_HOME/.config/fish" "$TMUX_HOME/bin" "$TMUX_HOME/.local/share/fish/generated_completions"
 ln -s "$KORRO" "$TMUX_HOME/bin/korro"
@@ -265,6 +265,10 @@ set -g fish_autosuggestion_enabled 0
 source $SCRIPT
 # Empties the line without the kill ring.
 bind \cx 'commandline ""'
+# Clears the screen by a builtin: fish's own Ctrl-L runs clear(1), and a key
+# that arrives while it runs interrupts it before the repaint, which leaves
+# fish waiting on a blank screen.
+bind \cl 'printf "\\e[H\\e[2J"; commandline -f repaint'
 EOF
 cat >>"$TMUX_HOME/.config/fish/config.fish" <<'EOF'
 # Writes the shell's state to FILE; STATUS is $status as the line calling it saw it.
@@ -299,12 +303,16 @@ T new-session -d -s t -x 200 -y 50 -c "$FILES" env -i HOME="$TMUX_HOME" TERM=xte
 screen_is_bare_prompt() { [[ $(screen | sed 's/ *$//' | grep -v '^$') == 'PROMPT>' ]]; }
 
 # A clean screen with an empty prompt. Ctrl-C drops the whole line, however
-# many lines it spans.
+# many lines it spans; it is sent again while no bare prompt shows, since one
+# that arrives while a completion's command still runs only interrupts that.
 clean_prompt() {
-  T send-keys -t t C-c
-  wait_for '^PROMPT> *$' || return 1
+  within 20 cancel_line || return 1
   T send-keys -t t C-l
   within 20 screen_is_bare_prompt
+}
+cancel_line() {
+  T send-keys -t t C-c
+  wait_for '^PROMPT> *$' 1
 }
 
 # fish_typed NAME REGEX KEYS...: from a clean prompt, types KEYS (Tab and Enter as
@@ -357,9 +365,9 @@ SNAP_AFTER=$WORK/after.txt
 enter() {
   clean_prompt && enter_line 'PROMPT> ' "$1"
 }
-# tabs: a round of TABs from a clean prompt, the screen cleared after it.
+# tabs: a round of TABs from a clean prompt.
 tabs() {
-  clean_prompt && tab_round C-x "$ANSWERS/korro" && T send-keys -t t C-l
+  clean_prompt && tab_round C-x "$ANSWERS/korro"
 }
 # A first round loads what fish loads on its first completions.
 tabs || check "tmux: the first round of TABs reaches the program" ok "$(screen)"
