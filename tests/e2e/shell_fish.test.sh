@@ -346,6 +346,8 @@ rm -f "$FILES/ran" "$FILES/__complete"
 
 : >"$REQUESTS"
 fish_typed "tmux: a line feed in an earlier word: TAB done" 'b" q@' "$STANDIN_BIN/korro build \"a" Enter 'b" q' Tab @
+# The screen can show the "@" while the TAB's request is still on its way.
+within 20 test -s "$REQUESTS"
 check "tmux: a line feed in an earlier word stays in one word" \
   "request <__complete> <build> <a${NL}b> <q> active-help=0" "$(<"$REQUESTS")"
 
