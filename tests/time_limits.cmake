@@ -4,7 +4,8 @@
 # of stalling it; a slow build or a busy machine must not be taken for one. A
 # limit is five times the test's duration in a native build on an idle
 # machine, at least a minute, times the configuration's factor (qemu, wine and
-# the sanitizers run several times slower), and at most ten minutes. The
+# the sanitizers run several times slower), and at most ten minutes; a test
+# labelled slow gets the ten minutes. The
 # scale chosen at configure time (KORRO_TEST_TIME_SCALE, from the cache or the
 # environment) then widens every limit, the cap included, for a machine that is
 # slower still. Tests get the product of both factors in KORRO_TEST_TIME_SCALE
@@ -46,9 +47,17 @@ function(korro_time_limit seconds out)
   math(EXPR limit "(${limit} * ${KORRO_TIME_SCALE_HUNDREDTHS} + 99) / 100")
   set(${out} ${limit} PARENT_SCOPE)
 endfunction()
-# korro_e2e_timeout(SECONDS OUT): the limit of an end-to-end test whose header
-# gives SECONDS (empty: none, so the shortest).
-function(korro_e2e_timeout seconds out)
+# korro_e2e_timeout(SECONDS LABELS OUT): the limit of an end-to-end test whose
+# header gives SECONDS (empty: none, so the shortest) and LABELS. A test
+# labelled slow gets the cap: such a long run of process starts slows down
+# most on a busy machine (PowerShell's ten times over), and a hang still fails
+# within the cap.
+function(korro_e2e_timeout seconds labels out)
+  if("slow" IN_LIST labels)
+    math(EXPR limit "(${KORRO_TIME_CAP} * ${KORRO_TIME_SCALE_HUNDREDTHS} + 99) / 100")
+    set(${out} ${limit} PARENT_SCOPE)
+    return()
+  endif()
   if(seconds STREQUAL "" OR seconds LESS KORRO_E2E_MIN_SECONDS)
     set(seconds ${KORRO_E2E_MIN_SECONDS})
   endif()

@@ -44,7 +44,8 @@ expect_limits() {
 # A short test gets a minute, a long one five times its usual duration.
 begin_case "a native build: a minute at least, five times the usual duration, scale 1"
 if limits native ""; then
-  expect_limits e2e.help=60 e2e.shell_bash_diff=400 e2e.shell_zsh_diff=500
+  expect_limits e2e.help=60 e2e.shell_bash_diff=400 e2e.shell_zsh_diff=500 \
+    e2e.shell_powershell_diff_single=600
   [[ ${SCALE_ENV[e2e.help]} == KORRO_TEST_TIME_SCALE=1.00 ]] ||
     fail "the tests' own scale: ${SCALE_ENV[e2e.help]}"
 fi
@@ -62,7 +63,7 @@ fi
 
 begin_case "the scale from the environment widens every limit, fractions included"
 if limits native-scaled 1.5; then
-  expect_limits e2e.help=90 e2e.shell_zsh_diff=750
+  expect_limits e2e.help=90 e2e.shell_zsh_diff=750 e2e.shell_powershell_diff_single=900
   [[ ${SCALE_ENV[e2e.shell_zsh]} == KORRO_TEST_TIME_SCALE=1.50 ]] ||
     fail "the tests' own scale: ${SCALE_ENV[e2e.shell_zsh]}"
 fi
