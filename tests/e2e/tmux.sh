@@ -4,6 +4,22 @@
 
 T() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 
+# reap_servers_after PID: once process PID is gone, ends the servers on
+# TMUX_SOCKET and on the sockets fresh_server makes from it. CTest ends a test
+# that runs out of time by killing its process tree, and a tmux server is a
+# daemon outside that tree: without this it would live on, with whatever hung
+# inside it, and slow every test after it. The watcher leaves the tree too.
+reap_servers_after() {
+  local sockets
+  sockets=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/${TMUX_SOCKET%-server*}
+  # shellcheck disable=SC2016 # the watcher's own bash expands its arguments
+  (setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+    for socket in "$2" "$2"-server*; do
+      [[ -S $socket ]] && tmux -S "$socket" kill-server
+    done' reaper "$1" "$sockets" </dev/null >/dev/null 2>&1 &)
+}
+reap_servers_after $$
+
 # The visible screen, trailing blanks kept.
 screen() { T capture-pane -N -p -t t; }
 
