@@ -233,9 +233,11 @@ mode=$(stat -c %a "$log" 2>/dev/null)
 begin_case "debug log: appended to, never truncated"
 log=$CASE_DIR/debug.log
 printf 'earlier line\n' >"$log"
-BASH_COMP_DEBUG_FILE=$log run __complete deploy ''
-BASH_COMP_DEBUG_FILE=$log run __complete deploy ''
-fails_with 'unable to find a command for arguments: [deploy]'
+# Each run is checked, so that a lost line shows which run lost it.
+for _ in 1 2; do
+  BASH_COMP_DEBUG_FILE=$log run __complete deploy ''
+  fails_with 'unable to find a command for arguments: [deploy]'
+done
 compare_file "debug log" "$log" "earlier line$NL$DEPLOY_ERROR$NL$DEPLOY_ERROR$NL"
 
 begin_case "debug log: a path that cannot be opened is passed over"
