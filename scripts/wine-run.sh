@@ -5,6 +5,9 @@
 #   wine-run.sh --prefix DIR --stop       stop the prefix's server
 # Used as CMake's cross-compiling emulator, so ctest runs go through it too.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/lib/wine_layout.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/wine_layout.sh"
+restart_with_fixed_layout "$0" "$@"
 
 if [[ ${1:-} != --prefix || -z ${2:-} ]]; then
   echo "usage: wine-run.sh --prefix DIR (--prepare | --stop | PROGRAM [ARGS...])" >&2

@@ -15,7 +15,9 @@ scripts/wine-run.sh --prefix "$prefix" --prepare
 trap 'scripts/wine-run.sh --prefix "$prefix" --stop' EXIT
 
 cmake --build --preset windows
-# wine occasionally fails to start a program at all (no output, well under a
-# second); a test that fails is run once more so that such a start cannot turn
-# the suite red. A real fault fails both times.
+# wine can fail to start a program at all (no output, well under a second):
+# scripts/wine-run.sh removes the usual cause, address-space randomisation,
+# where the kernel lets it. A test that fails is still run once more, so that
+# such a start cannot turn the suite red where it does not; a real fault fails
+# both times.
 ctest --preset windows --repeat until-pass:2

@@ -17,6 +17,9 @@
 set -u
 # shellcheck source=SCRIPTDIR/../../scripts/lib/limits.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/limits.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/lib/wine_layout.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wine_layout.sh"
+restart_with_fixed_layout "$0" "$@"
 : "${SETUP:?SETUP must name the installer}" "${PATHEDIT:?PATHEDIT must name pathedit.exe}"
 : "${ZIP_DIR:?ZIP_DIR must name the unpacked .zip}"
 
