@@ -3,6 +3,21 @@
 # after the korro target is defined; Packaging.cmake makes packages of them.
 
 include(GNUInstallDirs)
+
+# The first install rule builds what the others install, so that
+# `cmake --install` also works after a build of the korro target alone (a
+# no-op when the tree is built).
+string(CONFIGURE [[
+  set(korro_build_args --build "@CMAKE_BINARY_DIR@" --target korro korro_install_files)
+  if(CMAKE_INSTALL_CONFIG_NAME)
+    list(APPEND korro_build_args --config "${CMAKE_INSTALL_CONFIG_NAME}")
+  endif()
+  execute_process(COMMAND "@CMAKE_COMMAND@" ${korro_build_args} RESULT_VARIABLE korro_status)
+  if(NOT korro_status EQUAL 0)
+    message(FATAL_ERROR "building the completion scripts and the manual page failed")
+  endif()
+]] korro_build_first @ONLY)
+install(CODE "${korro_build_first}")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(KORRO_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated/install")

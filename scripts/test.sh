@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The test suite: installs what it needs (when missing, as root), then runs the
-# suites named on the command line, or all of them when none is named.
+# The test suite: installs what the suites named on the command line need (when
+# missing, as root), then runs them; with none named, every suite.
 #
 #   bash scripts/test.sh [SUITE...]
 #
@@ -19,14 +19,8 @@ if ((${#suites[@]} == 0)); then
   done
   suites+=(linux)
 fi
-for suite in "${suites[@]}"; do
-  if [[ $suite != linux && ! -e scripts/suites/$suite.sh ]]; then
-    echo "test.sh: no suite named $suite (see scripts/suites/)" >&2
-    exit 2
-  fi
-done
-
-scripts/install-test-deps.sh
+# Checks the names too.
+scripts/install-test-deps.sh "${suites[@]}"
 
 for suite in "${suites[@]}"; do
   echo "== $suite"
