@@ -3,21 +3,6 @@
 # after the korro target is defined; Packaging.cmake makes packages of them.
 
 include(GNUInstallDirs)
-
-# The first install rule builds what the others install, so that
-# `cmake --install` also works after a build of the korro target alone (a
-# no-op when the tree is built).
-string(CONFIGURE [[
-  set(korro_build_args --build "@CMAKE_BINARY_DIR@" --target korro korro_install_files)
-  if(CMAKE_INSTALL_CONFIG_NAME)
-    list(APPEND korro_build_args --config "${CMAKE_INSTALL_CONFIG_NAME}")
-  endif()
-  execute_process(COMMAND "@CMAKE_COMMAND@" ${korro_build_args} RESULT_VARIABLE korro_status)
-  if(NOT korro_status EQUAL 0)
-    message(FATAL_ERROR "building the completion scripts and the manual page failed")
-  endif()
-]] korro_build_first @ONLY)
-install(CODE "${korro_build_first}")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(KORRO_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated/install")
@@ -67,6 +52,7 @@ endfunction()
 
 include("${CMAKE_CURRENT_LIST_DIR}/Shells.cmake")
 set(korro_install_outputs "")
+set(korro_install_destinations "")
 
 if(korro_script_writer)
   foreach(row ${KORRO_SHELLS})
@@ -82,7 +68,7 @@ if(korro_script_writer)
     korro_capture_output("${output}" "${korro_script_writer}" "${korro_script_writer_target}"
                          "completion ${shell}")
     list(APPEND korro_install_outputs "${output}")
-    install(FILES "${output}" DESTINATION "${install_dir}")
+    list(APPEND korro_install_destinations "${install_dir}")
   endforeach()
 else()
   message(STATUS "KORRO_HOST_KORRO is not set: the completion script is left out of the install")
@@ -99,12 +85,38 @@ if(NOT WIN32 AND korro_man_writer)
   set(output "${KORRO_GENERATED_DIR}/korro.1")
   korro_capture_output("${output}" "${korro_man_writer}" "${korro_man_writer_target}" "")
   list(APPEND korro_install_outputs "${output}")
-  install(FILES "${output}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  list(APPEND korro_install_destinations "${CMAKE_INSTALL_MANDIR}/man1")
 elseif(NOT WIN32)
   message(STATUS "KORRO_HOST_GENMAN is not set: the manual page is left out of the install")
 endif()
 
 add_custom_target(korro_install_files ALL DEPENDS ${korro_install_outputs})
+
+# The first install rule builds what the others install when some of it is
+# missing, so that `cmake --install` also works after a build of the korro
+# target alone. A built tree is left alone: `sudo cmake --install` then writes
+# nothing of root's into it.
+string(CONFIGURE [[
+  set(korro_needed "@korro_install_outputs@;$<TARGET_FILE:korro>")
+  foreach(file IN LISTS korro_needed)
+    if(NOT EXISTS "${file}")
+      message(STATUS "Building what the install needs (${file} is missing)")
+      set(korro_build_args --build "@CMAKE_BINARY_DIR@" --target korro korro_install_files)
+      if(CMAKE_INSTALL_CONFIG_NAME)
+        list(APPEND korro_build_args --config "${CMAKE_INSTALL_CONFIG_NAME}")
+      endif()
+      execute_process(COMMAND "@CMAKE_COMMAND@" ${korro_build_args} RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "building korro, its completion scripts and its manual page failed")
+      endif()
+      break()
+    endif()
+  endforeach()
+]] korro_build_missing @ONLY)
+install(CODE "${korro_build_missing}")
+foreach(output destination IN ZIP_LISTS korro_install_outputs korro_install_destinations)
+  install(FILES "${output}" DESTINATION "${destination}")
+endforeach()
 
 if(WIN32)
   install(TARGETS korro RUNTIME DESTINATION .)

@@ -83,21 +83,6 @@ start_terminal() {
 }
 
 
-# type_and_expect KEYS... -- REGEX: clears the line, types, waits for REGEX.
-type_and_expect() {
-  local keys=()
-  while [[ $1 != -- ]]; do
-    keys+=("$1")
-    shift
-  done
-  T send-keys -t t C-u
-  T send-keys -t t "${keys[@]}"
-  if ! wait_for "$2"; then
-    fail "after typing ${keys[*]} the screen does not show /$2/"
-    screen | sed 's/^/    | /' >&2
-  fi
-}
-
 BASH_RC=$E2E_ROOT/bashrc
 cat >"$BASH_RC" <<'EOF'
 PS1='PROMPT> '

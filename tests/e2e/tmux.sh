@@ -74,3 +74,19 @@ typed() {
     check "$name" "a screen matching $pattern" "$(screen)"
   fi
 }
+
+# type_and_expect KEYS... -- REGEX: clears the line, types, waits for REGEX;
+# fails the case (lib.sh's fail) with the screen when it does not come.
+type_and_expect() {
+  local keys=()
+  while [[ $1 != -- ]]; do
+    keys+=("$1")
+    shift
+  done
+  T send-keys -t t C-u
+  T send-keys -t t "${keys[@]}"
+  if ! wait_for "$2"; then
+    fail "after typing ${keys[*]} the screen does not show /$2/"
+    screen | sed 's/^/    | /' >&2
+  fi
+}
