@@ -53,12 +53,6 @@ fails_with() {
 }
 
 T=$TAB
-SHELLS_DESC=(
-  "bash${T}Generate the autocompletion script for bash"
-  "fish${T}Generate the autocompletion script for fish"
-  "powershell${T}Generate the autocompletion script for powershell"
-  "zsh${T}Generate the autocompletion script for zsh"
-)
 
 # --- command names --------------------------------------------------------------
 req __complete ''
@@ -74,7 +68,7 @@ offers 4
 req __complete Bu
 offers 4
 req __complete completion ''
-offers 4 "${SHELLS_DESC[@]}"
+offers 4 "${SHELL_DESC[@]}"
 req __complete completion p
 offers 4 "powershell${T}Generate the autocompletion script for powershell"
 req __complete completion bash ''
@@ -186,7 +180,7 @@ offers 4 "${ROOT_DESC[@]}"
 req __complete help b
 offers 4 "build${T}Re-run build script in existing container"
 req __complete help completion ''
-offers 4 "${SHELLS_DESC[@]}"
+offers 4 "${SHELL_DESC[@]}"
 req __complete help completion z
 offers 4 "zsh${T}Generate the autocompletion script for zsh"
 req __complete help build ''

@@ -29,7 +29,7 @@ done
 
 begin_case "completion script to a full device or a closed standard output: status 1"
 for redirection in '>/dev/full' '>&-'; do
-  for shell in bash zsh fish powershell; do
+  for shell in "${SHELL_NAMES[@]}"; do
     run_redirected "$redirection" completion "$shell"
     expect_status 1
     expect_no_crash

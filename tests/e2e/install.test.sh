@@ -4,6 +4,8 @@
 # path. The manual page renders without warnings and lists every command.
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$TESTS_DIR/e2e/lib.sh"
+# shellcheck source=SCRIPTDIR/root_commands.sh
+source "$TESTS_DIR/e2e/root_commands.sh"
 posix_only "needs cmake --install and the POSIX shells"
 
 BUILD_DIR=$(dirname "$KORRO")
@@ -30,8 +32,9 @@ fi
 [[ -x $ROOT/bin/korro ]] || fail "bin/korro is missing or not executable"
 [[ -s $ROOT/share/man/man1/korro.1 ]] || fail "share/man/man1/korro.1 is missing"
 
-# shell, installed file: the file is what `korro completion <shell>` prints.
-while read -r shell file; do
+# Each shell's installed file is what `korro completion <shell>` prints.
+for shell in "${SHELL_NAMES[@]}"; do
+  file=${SHELL_FILE[$shell]}
   begin_case "installed $shell script is the program's own"
   run completion "$shell"
   if [[ -f $ROOT/$file ]]; then
@@ -39,12 +42,7 @@ while read -r shell file; do
   else
     fail "$file is missing"
   fi
-done <<'EOF'
-bash share/bash-completion/completions/korro
-zsh share/zsh/site-functions/_korro
-fish share/fish/vendor_completions.d/korro.fish
-powershell share/korro/korro.ps1
-EOF
+done
 
 # --- the manual page ---------------------------------------------------------------
 MAN_PAGE=$ROOT/share/man/man1/korro.1
@@ -103,7 +101,7 @@ wait_for '^complete .* korro$' || fail "no completion is registered for korro"
 ZSH_RC=$E2E_ROOT/zshrc
 cat >"$ZSH_RC" <<EOF
 PS1='PROMPT> '
-fpath=($ROOT/share/zsh/site-functions \$fpath)
+fpath=($ROOT/${SHELL_FILE[zsh]%/*} \$fpath)
 autoload -Uz compinit && compinit -u -d $E2E_ROOT/zcompdump
 EOF
 
@@ -120,7 +118,7 @@ FISH_OUT=$CASE_DIR/fish
 env -i HOME="$SESSION_HOME" PATH="$ROOT/bin:$ORIG_PATH" XDG_DATA_DIRS="$ROOT/share:/usr/share" \
   fish -c 'contains -- $argv[1] $fish_complete_path; or echo "not on fish_complete_path"
     complete --do-complete "korro reb"; complete --do-complete "korro completion p"' \
-  "$ROOT/share/fish/vendor_completions.d" >"$FISH_OUT" 2>&1
+  "$ROOT/${SHELL_FILE[fish]%/*}" >"$FISH_OUT" 2>&1
 compare_file "fish completions" "$FISH_OUT" <<EOF
 rebuild${TAB}Full rebuild with fresh container
 powershell${TAB}Generate the autocompletion script for powershell

@@ -35,7 +35,10 @@ COMMANDS=
 for row in "${ROOT_DESC[@]}"; do
   COMMANDS+=$(printf '<%-*s(%s)>' $((ROOT_WIDTH + 2)) "${row%%"$TAB"*}" "${row#*"$TAB"}")
 done
-SHELLS='<bash        (Generate the autocompletion script for bash)><fish        (Generate the autocompletion script for fish)><powershell  (Generate the autocompletion script for powershell)><zsh         (Generate the autocompletion script for zsh)>'
+SHELLS=
+for row in "${SHELL_DESC[@]}"; do
+  SHELLS+=$(printf '<%-*s(%s)>' $((SHELL_WIDTH + 2)) "${row%%"$TAB"*}" "${row#*"$TAB"}")
+done
 
 # --- the real korro -------------------------------------------------------------
 emit "load_script $(printf %q "$SCRIPT")"
@@ -51,7 +54,7 @@ tab "real: a service command's positional word falls back to files (directive 0)
 tab "real: completion bash offers nothing, not even files (directive 4)" '' 9 \
   'korro completion bash ' " compopt=[+o default]"
 tab "real: menu completion inserts bare values" '' 37 'korro completion ' \
-  "<bash><fish><powershell><zsh> compopt=[+o default]"
+  "$(printf '<%s>' "${SHELL_NAMES[@]}") compopt=[+o default]"
 emit "export BASH_COMP_DEBUG_FILE=$(printf %q "$DEBUG_LOG")"
 tab "real: an unknown command falls back to files" '' 9 'korro deploy ' " compopt=[]"
 emit "unset BASH_COMP_DEBUG_FILE"

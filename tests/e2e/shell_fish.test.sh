@@ -20,7 +20,7 @@ add_case "real: top-level commands with descriptions" '' 'korro ' \
   "$(for row in "${ROOT_DESC[@]}"; do printf '<%s{%s}>' "${row%%"$TAB"*}" "${row#*"$TAB"}"; done)"
 add_case "real: 're' gives rebuild alone" '' 'korro re' '<rebuild{Full rebuild with fresh container}>'
 add_case "real: completion offers the four shells" '' 'korro completion ' \
-  '<bash{Generate the autocompletion script for bash}><fish{Generate the autocompletion script for fish}><powershell{Generate the autocompletion script for powershell}><zsh{Generate the autocompletion script for zsh}>'
+  "$(for row in "${SHELL_DESC[@]}"; do printf '<%s{%s}>' "${row%%"$TAB"*}" "${row#*"$TAB"}"; done)"
 add_case "real: flags after -" '' 'korro build -' '<-h{help for build}><--help{help for build}>'
 add_case "real: a service command's positional word falls back to files (directive 0)" '' 'korro build ' "$FILE_NAMES"
 add_case "real: completion bash offers nothing, not even files (directive 4)" '' 'korro completion bash ' ''

@@ -45,7 +45,9 @@ add_case "real: top-level commands with descriptions" '' 'korro ' \
 add_case "real: 're' gives rebuild alone, with a blank" '' 'korro re' \
   "$(r 'rebuild ' rebuild 'Full rebuild with fresh container')"
 add_case "real: completion offers the four shells" '' 'korro completion ' \
-  "$(listed 'bash      ' 'Generate the autocompletion script for bash')$(listed 'fish      ' 'Generate the autocompletion script for fish')$(listed 'powershell' 'Generate the autocompletion script for powershell')$(listed 'zsh       ' 'Generate the autocompletion script for zsh')"
+  "$(for row in "${SHELL_DESC[@]}"; do
+    listed "$(printf '%-*s' "$SHELL_WIDTH" "${row%%"$TAB"*}")" "${row#*"$TAB"}"
+  done)"
 add_case "real: flags after -" '' 'korro build -' "$(listed '--help' 'help for build')$(listed '-h    ' 'help for build')"
 add_case "real: a service command's positional word falls back to files (directive 0)" '' 'korro build ' "$FILE_NAMES"
 # A single empty result: PowerShell refuses it, and PSReadLine then inserts nothing.
@@ -56,7 +58,7 @@ add_case "real: an unknown command falls back to files" '' 'korro deploy ' "$FIL
 add_command "Remove-Item Env:BASH_COMP_DEBUG_FILE"
 add_command "Set-PSReadLineKeyHandler -Key Tab -Function MenuComplete"
 add_case "real, MenuComplete: values with a blank, descriptions as tool tips" '' 'korro completion ' \
-  "$(r 'bash ' bash 'Generate the autocompletion script for bash')$(r 'fish ' fish 'Generate the autocompletion script for fish')$(r 'powershell ' powershell 'Generate the autocompletion script for powershell')$(r 'zsh ' zsh 'Generate the autocompletion script for zsh')"
+  "$(for row in "${SHELL_DESC[@]}"; do r "${row%%"$TAB"*} " "${row%%"$TAB"*}" "${row#*"$TAB"}"; done)"
 add_command "Set-PSReadLineKeyHandler -Key Tab -Function TabCompleteNext"
 add_case "real, TabCompleteNext: values without a blank" '' 'korro re' "$(r rebuild rebuild 'Full rebuild with fresh container')"
 add_command "Set-PSReadLineKeyHandler -Key Tab -Function Complete"

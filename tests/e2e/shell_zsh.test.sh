@@ -19,7 +19,9 @@ add_case "real: top-level commands with descriptions" '' 'korro ' \
 add_case "real: 're' gives rebuild alone" '' 'korro re' \
   '[] rebuild{rebuild  -- Full rebuild with fresh container} ; nmatches=1 ; line=<korro rebuild >'
 add_case "real: completion offers the four shells" '' 'korro completion ' \
-  '[] bash{bash        -- Generate the autocompletion script for bash} fish{fish        -- Generate the autocompletion script for fish} powershell{powershell  -- Generate the autocompletion script for powershell} zsh{zsh         -- Generate the autocompletion script for zsh} ; nmatches=4 ; line=<korro completion >'
+  "[]$(for row in "${SHELL_DESC[@]}"; do
+    printf ' %s{%-*s-- %s}' "${row%%"$TAB"*}" $((SHELL_WIDTH + 2)) "${row%%"$TAB"*}" "${row#*"$TAB"}"
+  done) ; nmatches=${#SHELL_NAMES[@]} ; line=<korro completion >"
 # _describe shows flags that share a description on one line.
 add_case "real: flags after -" '' 'korro build -' \
   '[unsorted] --help ; [unsorted] -h ; nmatches=4 ; line=<korro build ->'

@@ -73,10 +73,7 @@ Usage:
   korro completion [command]
 
 Available Commands:
-  bash        Generate the autocompletion script for bash
-  fish        Generate the autocompletion script for fish
-  powershell  Generate the autocompletion script for powershell
-  zsh         Generate the autocompletion script for zsh
+$(for row in "${SHELL_DESC[@]}"; do printf '  %-*s  %s\n' "$SHELL_WIDTH" "${row%%"$TAB"*}" "${row#*"$TAB"}"; done)
 
 Flags:
   -h, --help   help for completion
