@@ -118,10 +118,22 @@ foreach(output destination IN ZIP_LISTS korro_install_outputs korro_install_dest
   install(FILES "${output}" DESTINATION "${destination}")
 endforeach()
 
+# The Windows README.txt takes its PowerShell set-up line from the README's
+# completion table (the last code span of its PowerShell row), so that the two
+# cannot disagree. Written by every build, so that a README that lost the line
+# fails any configure.
+file(READ "${PROJECT_SOURCE_DIR}/README.md" korro_readme)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/README.md")
+if(NOT korro_readme MATCHES "\n\\| PowerShell \\|[^\n]*`([^`\n]*)` \\|\n")
+  message(FATAL_ERROR "README.md: no PowerShell row with a set-up line in its completion table")
+endif()
+string(REPLACE "\\|" "|" KORRO_POWERSHELL_SETUP "${CMAKE_MATCH_1}")
+configure_file("${KORRO_PACKAGING_DIR}/windows/README.txt.in" "${KORRO_GENERATED_DIR}/README.txt"
+               @ONLY)
+
 if(WIN32)
   install(TARGETS korro RUNTIME DESTINATION .)
-  install(FILES "${KORRO_PACKAGING_DIR}/windows/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
-          DESTINATION .)
+  install(FILES "${KORRO_GENERATED_DIR}/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
 else()
   install(TARGETS korro RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
