@@ -186,8 +186,8 @@ fi
 
 begin_case "zsh: every new session, with the ~/.zshrc lines"
 readme_line "$(row zsh 3)" || show_log
-# The spans of the zsh item that are lines for ~/.zshrc, in their order.
-mapfile -t zshrc < <(item zsh | spans | grep -vx '[~]/.zshrc')
+# The spans of the zsh item that are lines for ~/.zshrc (not paths), in order.
+mapfile -t zshrc < <(item zsh | spans | grep -v '^[~]/')
 ((${#zshrc[@]} == 2)) || fail "expected two ~/.zshrc lines, found: ${zshrc[*]}"
 {
   echo "PS1='PROMPT> '"
