@@ -121,10 +121,10 @@ for dir in '~' '~root' '~nosuchuser' '$HOME' '{~,x}' '*'; do
 done
 LITERAL_NAMES='<$HOME/><*/><{~,x}/><~/><~nosuchuser/><~root/>'
 # Root's home, from the user database, on the way to ours; where root has no
-# home folder that way leads nowhere.
+# home folder, or one that this user may not enter, that way leads nowhere.
 ROOT_WAY=$LITERAL_NAMES
 LITERAL_RUNS=4
-[[ -d ~root ]] && ROOT_WAY='<x>' LITERAL_RUNS=5
+[[ -d ~root && -x ~root ]] && ROOT_WAY='<x>' LITERAL_RUNS=5
 add_command "cd '$LITERAL'"
 while IFS=$TAB read -r typed expected; do
   add_case "program word, beside literal folders: $typed" 'x\n:4' "$typed " "$expected"
