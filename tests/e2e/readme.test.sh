@@ -205,7 +205,6 @@ completes_build '^PROMPT> *$'
 
 # fish completes without a terminal: complete --do-complete asks what TAB would.
 begin_case "fish: this session and every new session"
-# shellcheck disable=SC2016 # fish code
 as_user "fish -c $(printf %q "$(row fish 2); complete --do-complete 'korro b'")" >"$CASE_DIR/now" 2>&1
 readme_line "$(row fish 3)" || show_log
 as_user "fish -c $(printf %q "complete --do-complete 'korro b'")" >"$CASE_DIR/new" 2>&1
@@ -214,9 +213,9 @@ for when in now new; do
 done
 
 begin_case "PowerShell: every new session, into a missing profile and an existing one"
-# pwsh lives in root's home when it is a .NET tool of root's: then it runs as
-# root, in a home of its own. The line's trap, a profile folder that does not
-# exist yet, is the same for every user.
+# pwsh runs as root, in a home of its own: a .NET tool of root's lives in
+# root's home, which the user may not enter. The line's trap, a profile folder
+# that does not exist yet, is the same for every user.
 pwsh_home=$BASE/pwsh-home
 mkdir -p "$pwsh_home"
 pwsh_run() { env -i HOME="$pwsh_home" PATH="$USER_PATH" LC_ALL=C.UTF-8 "$PWSH" -NoLogo -Command "$1"; }
