@@ -99,7 +99,7 @@ add_custom_target(korro_install_files ALL DEPENDS ${korro_install_outputs})
 string(CONFIGURE [[
   set(korro_needed "@korro_install_outputs@;$<TARGET_FILE:korro>")
   foreach(file IN LISTS korro_needed)
-    if(NOT EXISTS "${file}")
+    if(file AND NOT EXISTS "${file}")
       message(STATUS "Building what the install needs (${file} is missing)")
       set(korro_build_args --build "@CMAKE_BINARY_DIR@" --target korro korro_install_files)
       if(CMAKE_INSTALL_CONFIG_NAME)
