@@ -250,4 +250,12 @@ while IFS=$TAB read -r name ms; do
   echo "# $name: $ms ms"
 done <"$PWSH_DRIVER_TIMES"
 
+# --- the program under its Windows file name ---------------------------------------
+mkdir -p "$WORK/exe-bin"
+ln -s "$STANDIN_BIN/korro" "$WORK/exe-bin/korro.exe"
+add_command "\$env:PATH = '$WORK/exe-bin:' + \$env:PATH"
+add_command ". $SCRIPT"
+add_case "program word: korro.exe" 'build\n:4' 'korro.exe b' "$(r 'build ' build)"
+run_pwsh
+
 finish

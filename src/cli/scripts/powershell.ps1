@@ -162,6 +162,22 @@ function __PROGIDENT_visible([string]$Text) {
     }
 }
 
+# VALUE single-quoted where a backtick cannot keep its meaning, else nothing:
+# PowerShell reads a bare word that starts with "~" as the home folder, one
+# that is a wildcard pattern as the file names it matches, and "--%" as its
+# stop-parsing token, escaped or not; a quoted string it reads as written. A
+# "[" that starts no pattern leaves the word as it is.
+function __PROGIDENT_quoted([string]$Value) {
+    if ($Value -notmatch '^~|^--%$|[*?]') {
+        try {
+            $null = [WildcardPattern]::new($Value).IsMatch('')
+        } catch {
+            return
+        }
+    }
+    "'" + ($Value -replace "['\u2018-\u201B]", '$&$&') + "'"
+}
+
 # The Tab function PSReadLine has bound, asked of PSReadLine directly where the
 # session allows it; the cmdlet, which also loads PSReadLine, is the fallback.
 function __PROGIDENT_tabFunction([bool]$FullLanguage) {
@@ -308,10 +324,13 @@ function __PROGIDENT_tabFunction([bool]$FullLanguage) {
         }
         # What is inserted is escaped whole, the flag part too: PSReadLine
         # inserts the common part of several values as it stands.
-        $Escaped = ($FlagPrefix + $Name) -replace $SpecialCharacters, '`$&'
-        if ($Escaped -eq '--%') {
-            # Bare, it would end PowerShell's parsing of the line.
-            $Escaped = "'--%'"
+        $Value = $FlagPrefix + $Name
+        $Escaped = $null
+        if ($Value -match '^~|^--%$|[*?[]') {
+            $Escaped = __PROGIDENT_quoted $Value
+        }
+        if ($null -eq $Escaped) {
+            $Escaped = $Value -replace $SpecialCharacters, '`$&'
         }
         $ListText = $Shown[$i]
         switch ($TabFunction) {
