@@ -61,7 +61,12 @@ function __PROGIDENT_requestWords($CommandAst, $CursorPosition) {
             break
         }
         $Last = $Element
-        __PROGIDENT_wordValue $Element
+        # Most words are constant strings: their value without a call.
+        if ($Element -is [System.Management.Automation.Language.StringConstantExpressionAst]) {
+            $Element.Value
+        } else {
+            __PROGIDENT_wordValue $Element
+        }
     }
     if ($null -eq $Last) {
         return
@@ -133,12 +138,13 @@ function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
     $Start.RedirectStandardOutput = $true
     $Start.RedirectStandardError = $true
     $Start.StandardOutputEncoding = [System.Text.UTF8Encoding]::new($false)
+    # The answer is whole at the end of the output: its exit is not waited
+    # for, which would add the time .NET takes to notice it; .NET reaps it.
     $Child = [System.Diagnostics.Process]::Start($Start)
     try {
         $Child.StandardInput.Close()
         $null = $Child.StandardError.ReadToEndAsync()
         $Output = $Child.StandardOutput.ReadToEnd()
-        $Child.WaitForExit()
     } finally {
         $Child.Dispose()
     }
@@ -176,26 +182,6 @@ function __PROGIDENT_quoted([string]$Value) {
         }
     }
     "'" + ($Value -replace "['\u2018-\u201B]", '$&$&') + "'"
-}
-
-# The Tab function PSReadLine has bound, asked of PSReadLine directly where the
-# session allows it; the cmdlet, which also loads PSReadLine, is the fallback.
-function __PROGIDENT_tabFunction([bool]$FullLanguage) {
-    if ($FullLanguage) {
-        $ReadLine = 'Microsoft.PowerShell.PSConsoleReadLine' -as [type]
-        if ($ReadLine) {
-            try {
-                foreach ($Handler in $ReadLine::GetKeyHandlers([string[]]'Tab')) {
-                    return $Handler.Function
-                }
-                return
-            } catch {
-                # An older PSReadLine, without the lookup by key.
-            }
-        }
-    }
-    Get-PSReadLineKeyHandler -ErrorAction SilentlyContinue |
-        Where-Object { $_.Key -eq 'Tab' } | Select-Object -First 1 -ExpandProperty Function
 }
 
 [scriptblock]${__PROGIDENTCompleterBlock} = {
@@ -311,7 +297,29 @@ function __PROGIDENT_tabFunction([bool]$FullLanguage) {
         }
         $Name
     }
-    $TabFunction = __PROGIDENT_tabFunction $FullLanguage
+    # The Tab function PSReadLine has bound, asked of PSReadLine directly where
+    # the session allows it; the cmdlet, which also loads PSReadLine, is the
+    # fallback.
+    $TabFunction = $null
+    $ReadLine = $null
+    if ($FullLanguage) {
+        $ReadLine = 'Microsoft.PowerShell.PSConsoleReadLine' -as [type]
+    }
+    if ($ReadLine) {
+        try {
+            foreach ($Handler in $ReadLine::GetKeyHandlers([string[]]'Tab')) {
+                $TabFunction = $Handler.Function
+                break
+            }
+        } catch {
+            # An older PSReadLine, without the lookup by key.
+            $ReadLine = $null
+        }
+    }
+    if (-not $ReadLine) {
+        $TabFunction = Get-PSReadLineKeyHandler -ErrorAction SilentlyContinue |
+            Where-Object { $_.Key -eq 'Tab' } | Select-Object -First 1 -ExpandProperty Function
+    }
 
     for ($i = 0; $i -lt $Values.Count; $i++) {
         $Name = $Values[$i][0]
