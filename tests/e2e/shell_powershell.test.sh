@@ -256,6 +256,9 @@ ln -s "$STANDIN_BIN/korro" "$WORK/exe-bin/korro.exe"
 add_command "\$env:PATH = '$WORK/exe-bin:' + \$env:PATH"
 add_command ". $SCRIPT"
 add_case "program word: korro.exe" 'build\n:4' 'korro.exe b' "$(r 'build ' build)"
+# A value that must be quoted keeps its quote marks, doubled.
+add_case "a quoted value doubles its quote marks" "it's*\\n:4" 'korro.exe i' "$(r "'it''s*' " "it's*")"
+add_case "a quoted value doubles a typographic quote mark" 'it’s?\n:4' 'korro.exe i' "$(r "'it’’s?' " 'it’s?')"
 run_pwsh
 
 finish

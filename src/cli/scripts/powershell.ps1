@@ -168,19 +168,11 @@ function __PROGIDENT_visible([string]$Text) {
     }
 }
 
-# VALUE single-quoted where a backtick cannot keep its meaning, else nothing:
-# PowerShell reads a bare word that starts with "~" as the home folder, one
-# that is a wildcard pattern as the file names it matches, and "--%" as its
-# stop-parsing token, escaped or not; a quoted string it reads as written. A
-# "[" that starts no pattern leaves the word as it is.
+# VALUE as a single-quoted string, which PowerShell reads as written, for the
+# values a backtick cannot keep as they are: a bare word that starts with "~"
+# is read as the home folder, one that is a wildcard pattern as the file names
+# it matches, and "--%", escaped or not, as the stop-parsing token.
 function __PROGIDENT_quoted([string]$Value) {
-    if ($Value -notmatch '^~|^--%$|[*?]') {
-        try {
-            $null = [WildcardPattern]::new($Value).IsMatch('')
-        } catch {
-            return
-        }
-    }
     "'" + ($Value -replace "['\u2018-\u201B]", '$&$&') + "'"
 }
 
@@ -333,11 +325,10 @@ function __PROGIDENT_quoted([string]$Value) {
         # What is inserted is escaped whole, the flag part too: PSReadLine
         # inserts the common part of several values as it stands.
         $Value = $FlagPrefix + $Name
-        $Escaped = $null
-        if ($Value -match '^~|^--%$|[*?[]') {
+        # A "[" opens a pattern only with a "]" after it: "[abc" stays bare.
+        if ($Value -match '^~|^--%$|[*?]|\[.+]') {
             $Escaped = __PROGIDENT_quoted $Value
-        }
-        if ($null -eq $Escaped) {
+        } else {
             $Escaped = $Value -replace $SpecialCharacters, '`$&'
         }
         $ListText = $Shown[$i]
