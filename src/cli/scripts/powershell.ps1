@@ -244,9 +244,12 @@ function __PROGIDENT_quoted([string]$Value) {
     }
 
     # Each value is kept as its fields, the name and maybe a description.
+    # Active help, which the request turned off, is dropped should a program
+    # send it all the same: it is no value.
     $Pattern = [WildcardPattern]::Escape($Word) + '*'
     $Values = @(for ($i = 0; $i -lt $Count; $i++) {
-            if ($Answer[$i] -ne '') {
+            if ($Answer[$i] -ne '' -and
+                -not $Answer[$i].StartsWith('_activeHelp_ ', [System.StringComparison]::Ordinal)) {
                 $Fields = $Answer[$i].Split("`t", 2)
                 if ($Fields[0] -like $Pattern) {
                     , $Fields
