@@ -24,7 +24,9 @@ answers_standin "$ANSWERS" "${DIRECTIVE_ANSWERS[@]}" \
   "stop${TAB}--%\n:4" \
   "home${TAB}~/x\n:4" \
   "glob${TAB}*.txt\n:4" \
-  "bracket${TAB}[ab].txt\n:4"
+  "bracket${TAB}[ab].txt\n:4" \
+  "env${TAB}KEY=v1\n:4" \
+  "quoted${TAB}bash\n:4"
 export STANDIN_LOG=$WORK/requests.log
 
 SNAP_BEFORE=$WORK/before.txt
@@ -137,13 +139,19 @@ insert "a leading '~' is quoted" "$DIRECT home " "$DIRECT home '~/x' "
 insert "a wildcard pattern is quoted" "$DIRECT glob " "$DIRECT glob '*.txt' "
 insert "a bracket pattern is quoted" "$DIRECT bracket " "$DIRECT bracket '[ab].txt' "
 insert "'--%' is quoted" "$DIRECT stop " "$DIRECT stop '--%' "
+# And words that need nothing of the kind: of --flag=value the flag part ends
+# at the first "=", and a word typed with an opening quote is completed.
+insert "the flag part ends at the first '='" "$DIRECT env --env=KEY=" "$DIRECT env --env=KEY=v1 "
+insert "a word with an opening quote" "$DIRECT quoted 'ba" "$DIRECT quoted bash "
 # PowerShell passes no argument whose value is "--%" to a native program,
 # however it is quoted; it is left out rather than turned into an empty one.
-check "Enter passed the quoted words to korro as typed" "\
+check "Enter passed the inserted words to korro as typed" "\
 request <home> <~/x> active-help=unset
 request <glob> <*.txt> active-help=unset
 request <bracket> <[ab].txt> active-help=unset
-request <stop> active-help=unset" "$(grep -v '<__complete>' "$STANDIN_LOG")"
+request <stop> active-help=unset
+request <env> <--env=KEY=v1> active-help=unset
+request <quoted> <bash> active-help=unset" "$(grep -v '<__complete>' "$STANDIN_LOG")"
 
 # --- what reaches the terminal ---------------------------------------------------
 # Control characters of an answer are shown in caret notation, in the list of

@@ -327,12 +327,12 @@ function __PROGIDENT_quoted([string]$Value) {
         }
         # What is inserted is escaped whole, the flag part too: PSReadLine
         # inserts the common part of several values as it stands.
-        $Value = $FlagPrefix + $Name
+        $Inserted = $FlagPrefix + $Name
         # A "[" opens a pattern only with a "]" after it: "[abc" stays bare.
-        if ($Value -match '^~|^--%$|[*?]|\[.+]') {
-            $Escaped = __PROGIDENT_quoted $Value
+        if ($Inserted -match '^~|^--%$|[*?]|\[.+]') {
+            $Escaped = __PROGIDENT_quoted $Inserted
         } else {
-            $Escaped = $Value -replace $SpecialCharacters, '`$&'
+            $Escaped = $Inserted -replace $SpecialCharacters, '`$&'
         }
         $ListText = $Shown[$i]
         switch ($TabFunction) {
