@@ -252,4 +252,17 @@ while IFS=$TAB read -r name ms; do
   echo "# $name: $ms ms"
 done <"$PWSH_DRIVER_TIMES"
 
+# --- the program under its Windows file name ---------------------------------------
+mkdir -p "$WORK/exe-bin"
+ln -s "$STANDIN_BIN/korro" "$WORK/exe-bin/korro.exe"
+add_command "\$env:PATH = '$WORK/exe-bin:' + \$env:PATH"
+add_command ". $SCRIPT"
+add_case "program word: korro.exe" 'build\n:4' 'korro.exe b' "$(r 'build ' build)"
+# A value that must be quoted keeps its quote marks, doubled.
+add_case "a quoted value doubles its quote marks" "it's*\\n:4" 'korro.exe i' "$(r "'it''s*' " "it's*")"
+add_case "a quoted value doubles a typographic quote mark" 'it’s?\n:4' 'korro.exe i' "$(r "'it’’s?' " 'it’s?')"
+add_case "active help sent all the same is no value" '_activeHelp_ \033]0;hint\a\nbuild\n:4' 'korro.exe ' \
+  "$(r 'build ' build)"
+run_pwsh
+
 finish

@@ -19,7 +19,14 @@ answers_standin "$ANSWERS" "${DIRECTIVE_ANSWERS[@]}" \
   "subst${TAB}\$(New-Item ran)a\n\$(New-Item ran)b\n:4" \
   "blank${TAB}a b1\na b2\n:4" \
   "flag${TAB}one\ntwo\n:4" \
-  "typographic${TAB}a‘b c\n:4"
+  "typographic${TAB}a‘b c\n:4" \
+  "control${TAB}build\tgo \\033]0;renamed\\a here\nbuilt\tturns \\033[31mred\nbu\\033[7mx\n:4" \
+  "stop${TAB}--%\n:4" \
+  "home${TAB}~/x\n:4" \
+  "glob${TAB}*.txt\n:4" \
+  "bracket${TAB}[ab].txt\n:4" \
+  "env${TAB}KEY=v1\n:4" \
+  "quoted${TAB}bash\n:4"
 export STANDIN_LOG=$WORK/requests.log
 
 SNAP_BEFORE=$WORK/before.txt
@@ -120,5 +127,53 @@ request <blank> <a b> active-help=unset
 request <flag> <--x'; New-Item ran; '=> active-help=unset
 request <typographic> <a‘b c> active-help=unset" "$(grep -v '<__complete>' "$STANDIN_LOG")"
 check "nothing in the values ran" "" "$(cd "$FILES" && ls ran 2>/dev/null)"
+
+# Words PowerShell reads more into than a backtick can stop, inserted as quoted
+# strings: a leading "~" (the home folder), a wildcard pattern (the file names
+# it matches: a.txt here) and "--%" (its stop-parsing token, which makes the
+# rest of the line one verbatim text). korro is run by its path here, since a
+# function's @args would expand the first two again.
+: >"$STANDIN_LOG"
+DIRECT="& '$ANSWERS/korro'"
+insert "a leading '~' is quoted" "$DIRECT home " "$DIRECT home '~/x' "
+insert "a wildcard pattern is quoted" "$DIRECT glob " "$DIRECT glob '*.txt' "
+insert "a bracket pattern is quoted" "$DIRECT bracket " "$DIRECT bracket '[ab].txt' "
+insert "'--%' is quoted" "$DIRECT stop " "$DIRECT stop '--%' "
+# And words that need nothing of the kind: of --flag=value the flag part ends
+# at the first "=", and a word typed with an opening quote is completed.
+insert "the flag part ends at the first '='" "$DIRECT env --env=KEY=" "$DIRECT env --env=KEY=v1 "
+insert "a word with an opening quote" "$DIRECT quoted 'ba" "$DIRECT quoted bash "
+# PowerShell passes no argument whose value is "--%" to a native program,
+# however it is quoted; it is left out rather than turned into an empty one.
+check "Enter passed the inserted words to korro as typed" "\
+request <home> <~/x> active-help=unset
+request <glob> <*.txt> active-help=unset
+request <bracket> <[ab].txt> active-help=unset
+request <stop> active-help=unset
+request <env> <--env=KEY=v1> active-help=unset
+request <quoted> <bash> active-help=unset" "$(grep -v '<__complete>' "$STANDIN_LOG")"
+
+# --- what reaches the terminal ---------------------------------------------------
+# Control characters of an answer are shown in caret notation, in the list of
+# Complete and in the tool tip of MenuComplete, never sent: the title sequence
+# would rename the pane, the colour ones turn the text red or inverse.
+title() { T display-message -p -t t '#{pane_title}'; }
+TITLE=$(title)
+screen_has() { screen | grep -qF -- "$1"; }
+# shown NAME KEYS TEXT: at a clean prompt, types "korro control bu" and KEYS;
+# the screen must come to show TEXT, and the pane keep its title.
+shown() {
+  clean_prompt || { check "$1" "a clean prompt" "$(screen)"; return 1; }
+  T send-keys -t t -l 'korro control bu'
+  T send-keys -t t "${@:2:$#-2}"
+  within 20 screen_has "${*: -1}" || true
+  check "$1" "${*: -1}, title $TITLE" "$(screen_has "${*: -1}" && echo "${*: -1}"), title $(title)"
+}
+shown "Complete lists descriptions with control characters shown" Tab Tab \
+  'build     (go ^[]0;renamed^G here)  built     (turns ^[[31mred)'
+shown "Complete lists a name with control characters shown" Tab Tab 'bu^[[7mx '
+enter "Set-PSReadLineKeyHandler -Key Tab -Function MenuComplete"
+shown "MenuComplete shows a tool tip with control characters shown" Tab Tab 'go ^[]0;renamed^G here'
+shown "MenuComplete shows the next tool tip so too" Tab Tab Tab 'turns ^[[31mred'
 
 finish

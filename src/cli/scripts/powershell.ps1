@@ -53,28 +53,40 @@ function __PROGIDENT_prefixValue($CommandAst, $Element, $CursorPosition) {
 # the line. A word under the cursor counts as typed up to the cursor; a cursor
 # after a blank adds an empty word.
 function __PROGIDENT_requestWords($CommandAst, $CursorPosition) {
-    $Elements = @($CommandAst.CommandElements | Where-Object { $_.Extent.StartOffset -lt $CursorPosition })
-    if ($Elements.Count -eq 0) {
+    # Elements come in the order of the line: the first one at or after the
+    # cursor ends the request.
+    $Last = $null
+    [string[]]$Words = foreach ($Element in $CommandAst.CommandElements) {
+        if ($Element.Extent.StartOffset -ge $CursorPosition) {
+            break
+        }
+        $Last = $Element
+        # Most words are constant strings: their value without a call.
+        if ($Element -is [System.Management.Automation.Language.StringConstantExpressionAst]) {
+            $Element.Value
+        } else {
+            __PROGIDENT_wordValue $Element
+        }
+    }
+    if ($null -eq $Last) {
         return
     }
-    [string[]]$Words = @($Elements | ForEach-Object { __PROGIDENT_wordValue $_ })
-    $Last = $Elements[-1].Extent
-    if ($Last.EndOffset -gt $CursorPosition) {
-        $Words[-1] = __PROGIDENT_prefixValue $CommandAst $Elements[-1] $CursorPosition
+    if ($Last.Extent.EndOffset -gt $CursorPosition) {
+        $Words[-1] = __PROGIDENT_prefixValue $CommandAst $Last $CursorPosition
     }
-    if ($Words.Count -eq 1 -or $Last.EndOffset -lt $CursorPosition) {
+    if ($Words.Count -eq 1 -or $Last.Extent.EndOffset -lt $CursorPosition) {
         $Words += ''
     }
     $Words
 }
 
-# Runs the program with the request as an argument vector. PowerShell would
-# expand wildcards and "~" in every argument of a native command that is not a
-# quoted string on the line, splatted ones included, so '*' typed in quotes
-# would reach the program as file names: an application is started directly.
-# A function or script in the program's place, a batch file (whose arguments
-# cmd.exe would read again) or a session that cannot start one this way is
-# left to PowerShell.
+# Runs the program with the request as an argument vector, active help turned
+# off (PowerShell cannot show it). PowerShell would expand wildcards and "~" in
+# every argument of a native command that is not a quoted string on the line,
+# splatted ones included, so '*' typed in quotes would reach the program as
+# file names: an application is started directly. A function or script in the
+# program's place, a batch file (whose arguments cmd.exe would read again) or
+# a session that cannot start one this way is left to PowerShell.
 function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
     $Command = $null
     if ($ExecutionContext.SessionState.LanguageMode -eq 'FullLanguage' -and
@@ -94,15 +106,18 @@ function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
             $Arguments = @($Arguments | Select-Object -SkipLast 1) + '""'
         }
         # What it runs sets the session's exit code, which a TAB must leave
-        # as it was.
+        # as it was; the environment is the session's, set for the request only.
         $ExitCode = Get-Variable -Name LASTEXITCODE -Scope Global -ErrorAction Ignore
         $HadExitCode = $null -ne $ExitCode
         if ($HadExitCode) {
             $ExitCode = $ExitCode.Value
         }
+        $SavedActiveHelp = $env:ACTIVEHELPVAR
+        $env:ACTIVEHELPVAR = 0
         try {
             return & $Program REQCMD @Arguments 2>$null
         } finally {
+            $env:ACTIVEHELPVAR = $SavedActiveHelp
             if ($HadExitCode) {
                 $global:LASTEXITCODE = $ExitCode
             } else {
@@ -115,6 +130,7 @@ function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
     foreach ($Argument in $Arguments) {
         $Start.ArgumentList.Add($Argument)
     }
+    $Start.Environment['ACTIVEHELPVAR'] = '0'
     # Where PowerShell would start it: its own location, not the process's.
     $Start.WorkingDirectory = $ExecutionContext.SessionState.Path.CurrentFileSystemLocation.ProviderPath
     $Start.UseShellExecute = $false
@@ -122,12 +138,13 @@ function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
     $Start.RedirectStandardOutput = $true
     $Start.RedirectStandardError = $true
     $Start.StandardOutputEncoding = [System.Text.UTF8Encoding]::new($false)
+    # The answer is whole at the end of the output: its exit is not waited
+    # for, which would add the time .NET takes to notice it; .NET reaps it.
     $Child = [System.Diagnostics.Process]::Start($Start)
     try {
         $Child.StandardInput.Close()
         $null = $Child.StandardError.ReadToEndAsync()
         $Output = $Child.StandardOutput.ReadToEnd()
-        $Child.WaitForExit()
     } finally {
         $Child.Dispose()
     }
@@ -136,10 +153,27 @@ function __PROGIDENT_request([string]$Program, [string[]]$Arguments) {
     }
 }
 
-# A backtick before every character that would end the word or give it
-# another meaning, the typographic quotes (U+2018 to U+201E) included.
-filter __PROGIDENT_escapeStringWithSpecialChars {
-    $_ -replace '\s|#|@|\$|;|,|''|\{|\}|\(|\)|"|`|\||<|>|&|[\u2018-\u201E]', '`$&'
+# Text as a list or a tool tip shows it: control characters in caret notation,
+# as "cat -v" writes them ("^[", "^?", "M-^[" for U+009B), so that an answer
+# cannot drive the terminal.
+function __PROGIDENT_visible([string]$Text) {
+    $Text -replace '\p{Cc}', {
+        $Code = [int][char]$_.Value
+        $Meta = ''
+        if ($Code -ge 0x80) {
+            $Meta = 'M-'
+            $Code -= 0x80
+        }
+        if ($Code -eq 0x7F) { "$Meta^?" } else { "$Meta^" + [char]($Code + 0x40) }
+    }
+}
+
+# VALUE as a single-quoted string, which PowerShell reads as written, for the
+# values a backtick cannot keep as they are: a bare word that starts with "~"
+# is read as the home folder, one that is a wildcard pattern as the file names
+# it matches, and "--%", escaped or not, as the stop-parsing token.
+function __PROGIDENT_quoted([string]$Value) {
+    "'" + ($Value -replace "['\u2018-\u201B]", '$&$&') + "'"
 }
 
 [scriptblock]${__PROGIDENTCompleterBlock} = {
@@ -155,14 +189,20 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
     $DirFilterExt = 8
     $DirFilterDirs = 16
     $DirKeepOrder = 32
+    # A backtick goes before every character that would end the word or give
+    # it another meaning, the typographic quotes (U+2018 to U+201E) included.
+    $SpecialCharacters = '\s|#|@|\$|;|,|''|\{|\}|\(|\)|"|`|\||<|>|&|[\u2018-\u201E]'
 
-    __PROGIDENT_debug "--- completing: <$($CommandAst.Extent.Text)> cursor $CursorPosition"
-    $Words = @(__PROGIDENT_requestWords $CommandAst $CursorPosition)
+    $Debugging = [bool]$env:BASH_COMP_DEBUG_FILE
+    if ($Debugging) {
+        __PROGIDENT_debug "--- completing: <$($CommandAst.Extent.Text)> cursor $CursorPosition"
+    }
+    [string[]]$Words = @(__PROGIDENT_requestWords $CommandAst $CursorPosition)
     if ($Words.Count -lt 2) {
         return
     }
     $Program = $Words[0]
-    [string[]]$Arguments = @($Words | Select-Object -Skip 1)
+    $Arguments = $Words[1..($Words.Count - 1)]
     $Word = $Arguments[-1]
 
     # Of --flag=value the program completes the value; the results get the flag
@@ -172,28 +212,30 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
         $Flag, $Word = $Word.Split('=', 2)
         $FlagPrefix = "$Flag="
     }
-    __PROGIDENT_debug "request: $Program REQCMD $(($Arguments | ForEach-Object { "'$($_ -replace "'", "''")'" }) -join ' ')"
+    if ($Debugging) {
+        __PROGIDENT_debug "request: $Program REQCMD $(($Arguments | ForEach-Object { "'$($_ -replace "'", "''")'" }) -join ' ')"
+    }
 
-    # PowerShell cannot show active help: tell the program to leave it out.
-    $SavedActiveHelp = $env:ACTIVEHELPVAR
-    $env:ACTIVEHELPVAR = 0
     try {
         [string[]]$Answer = @(__PROGIDENT_request $Program $Arguments)
     } catch {
         [string[]]$Answer = @()
-    } finally {
-        $env:ACTIVEHELPVAR = $SavedActiveHelp
     }
 
     $Directive = 0
-    if ($Answer.Count -gt 0 -and $Answer[-1] -match '^:([0-9]+)$') {
+    $Count = $Answer.Count
+    if ($Count -gt 0 -and $Answer[-1] -match '^:([0-9]+)$') {
         $Directive = [int]$Matches[1]
-        $Answer = @($Answer | Select-Object -SkipLast 1)
+        $Count--
     }
-    __PROGIDENT_debug "directive: $Directive, $($Answer.Count) line(s)"
+    if ($Debugging) {
+        __PROGIDENT_debug "directive: $Directive, $Count line(s)"
+    }
 
     if ($Directive -band $DirError) {
-        __PROGIDENT_debug 'the program reported an error: no completions'
+        if ($Debugging) {
+            __PROGIDENT_debug 'the program reported an error: no completions'
+        }
         return
     }
     # Completing files by extension or directories only is not supported here.
@@ -201,17 +243,19 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
         return
     }
 
+    # Each value is kept as its fields, the name and maybe a description.
+    # Active help, which the request turned off, is dropped should a program
+    # send it all the same: it is no value.
     $Pattern = [WildcardPattern]::Escape($Word) + '*'
-    # Arrays even when empty: under Set-StrictMode $null has no Count.
-    $Values = @($Answer | Where-Object { $_ -ne '' } | ForEach-Object {
-        $Name, $Description = $_.Split("`t", 2)
-        if (-not $Description) { $Description = ' ' }
-        [pscustomobject]@{ Name = $Name; Description = $Description }
-    } | Where-Object { $_.Name -like $Pattern })
-
-    if (-not ($Directive -band $DirKeepOrder)) {
-        $Values = @($Values | Sort-Object -Property Name)
-    }
+    $Values = @(for ($i = 0; $i -lt $Count; $i++) {
+            if ($Answer[$i] -ne '' -and
+                -not $Answer[$i].StartsWith('_activeHelp_ ', [System.StringComparison]::Ordinal)) {
+                $Fields = $Answer[$i].Split("`t", 2)
+                if ($Fields[0] -like $Pattern) {
+                    , $Fields
+                }
+            }
+        })
     if ($Values.Count -eq 0) {
         if ($Directive -band $DirNoFile) {
             # A single empty result keeps PowerShell from completing paths.
@@ -219,28 +263,87 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
         }
         return
     }
+    $FullLanguage = $ExecutionContext.SessionState.LanguageMode -eq 'FullLanguage'
+    if ($Values.Count -gt 1 -and -not ($Directive -band $DirKeepOrder)) {
+        if ($FullLanguage) {
+            # By name, as Sort-Object orders strings: the current culture,
+            # case ignored.
+            [string[]]$Keys = foreach ($Value in $Values) { $Value[0] }
+            $ByName = [System.StringComparer]::Create([cultureinfo]::CurrentCulture, $true)
+            # The untyped comparer: with a typed one PowerShell picks the
+            # generic overload and sorts copies.
+            [array]::Sort($Keys, $Values, [System.Collections.IComparer]$ByName)
+        } else {
+            $Values = @($Values | Sort-Object -Property { $_[0] })
+        }
+    }
 
     $Space = ' '
     if ($Directive -band $DirNoSpace) { $Space = '' }
-    $Longest = ($Values | ForEach-Object { $_.Name.Length } | Measure-Object -Maximum).Maximum
-    $TabFunction = Get-PSReadLineKeyHandler -ErrorAction SilentlyContinue |
-        Where-Object { $_.Key -eq 'Tab' } | Select-Object -First 1 -ExpandProperty Function
-    $FullLanguage = $ExecutionContext.SessionState.LanguageMode -eq 'FullLanguage'
+    # Names as the list shows them, and the width they are padded to.
+    $Longest = 0
+    [string[]]$Shown = foreach ($Value in $Values) {
+        $Name = $Value[0]
+        if ($Name -match '\p{Cc}') {
+            $Name = __PROGIDENT_visible $Name
+        }
+        if ($Name.Length -gt $Longest) {
+            $Longest = $Name.Length
+        }
+        $Name
+    }
+    # The Tab function PSReadLine has bound, asked of PSReadLine directly where
+    # the session allows it; the cmdlet, which also loads PSReadLine, is the
+    # fallback.
+    $TabFunction = $null
+    $ReadLine = $null
+    if ($FullLanguage) {
+        $ReadLine = 'Microsoft.PowerShell.PSConsoleReadLine' -as [type]
+    }
+    if ($ReadLine) {
+        try {
+            foreach ($Handler in $ReadLine::GetKeyHandlers([string[]]'Tab')) {
+                $TabFunction = $Handler.Function
+                break
+            }
+        } catch {
+            # An older PSReadLine, without the lookup by key.
+            $ReadLine = $null
+        }
+    }
+    if (-not $ReadLine) {
+        $TabFunction = Get-PSReadLineKeyHandler -ErrorAction SilentlyContinue |
+            Where-Object { $_.Key -eq 'Tab' } | Select-Object -First 1 -ExpandProperty Function
+    }
 
-    foreach ($Value in $Values) {
+    for ($i = 0; $i -lt $Values.Count; $i++) {
+        $Name = $Values[$i][0]
+        $Description = ' '
+        if ($Values[$i].Count -gt 1 -and $Values[$i][1]) {
+            $Description = $Values[$i][1]
+            if ($Description -match '\p{Cc}') {
+                $Description = __PROGIDENT_visible $Description
+            }
+        }
         # What is inserted is escaped whole, the flag part too: PSReadLine
         # inserts the common part of several values as it stands.
-        $Escaped = $FlagPrefix + $Value.Name | __PROGIDENT_escapeStringWithSpecialChars
-        $ListText = $Value.Name
+        $Inserted = $FlagPrefix + $Name
+        # A "[" opens a pattern only with a "]" after it: "[abc" stays bare.
+        if ($Inserted -match '^~|^--%$|[*?]|\[.+]') {
+            $Escaped = __PROGIDENT_quoted $Inserted
+        } else {
+            $Escaped = $Inserted -replace $SpecialCharacters, '`$&'
+        }
+        $ListText = $Shown[$i]
         switch ($TabFunction) {
             'Complete' {
                 if ($Values.Count -eq 1) {
                     $Text = $Escaped + $Space
                 } else {
                     # Listed like bash: "name  (description)", names padded to one width.
-                    $ListText = $Value.Name.PadRight($Longest)
-                    if ($Value.Description -ne ' ') {
-                        $ListText += "  ($($Value.Description))"
+                    $ListText = $ListText.PadRight($Longest)
+                    if ($Description -ne ' ') {
+                        $ListText += "  ($Description)"
                     }
                     $Text = $Escaped
                 }
@@ -255,11 +358,11 @@ filter __PROGIDENT_escapeStringWithSpecialChars {
         }
         if ($FullLanguage) {
             [System.Management.Automation.CompletionResult]::new(
-                $Text, $ListText, 'ParameterValue', $Value.Description)
+                $Text, $ListText, 'ParameterValue', $Description)
         } else {
             $Text
         }
     }
 }
 
-Register-ArgumentCompleter -Native -CommandName 'PROGNAME' -ScriptBlock ${__PROGIDENTCompleterBlock}
+Register-ArgumentCompleter -Native -CommandName 'PROGNAME', 'PROGNAME.exe' -ScriptBlock ${__PROGIDENTCompleterBlock}
