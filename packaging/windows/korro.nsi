@@ -253,17 +253,19 @@ Function CheckCommandLineFolder
   ${IfNot} ${Silent}
     Return
   ${EndIf}
-  ; /D= is the last option, and all after it is the folder.
-  StrLen $2 $CMDLINE
+  ; /D= is the last option, and all after it is the folder. NSIS cuts it off
+  ; $CMDLINE; the process's command line keeps it.
+  System::Call 'kernel32::GetCommandLineW() w .r6'
+  StrLen $2 $6
   StrCpy $3 0
   ${Do}
     ${IfThen} $3 >= $2 ${|} Return ${|}
-    StrCpy $4 $CMDLINE 4 $3
+    StrCpy $4 $6 4 $3
     ${IfThen} $4 S== " /D=" ${|} ${Break} ${|}
     IntOp $3 $3 + 1
   ${Loop}
   IntOp $3 $3 + 4
-  StrCpy $4 $CMDLINE "" $3
+  StrCpy $4 $6 "" $3
   ; A final backslash is no other folder.
   ${Do}
     StrCpy $5 $4 1 -1
