@@ -6,14 +6,20 @@
 # helper cannot edit is left as it was. An install that fails, whatever the
 # reason (a folder it cannot write, korro running, a folder that cannot be a
 # PATH entry, a folder of the user's own), changes no file, PATH or key; and
-# an entry the user had on PATH stays there after uninstall.
+# an entry the user had on PATH stays there after uninstall. The same folder
+# by another name (a link, another case) is an upgrade in place; a file held
+# open (hold_files.c) fails an upgrade, a move or an uninstall, which then
+# changes nothing; two installers at once leave one whole install; a /D= that
+# cannot be used as written is refused; an uninstaller without its own Apps &
+# features entry removes nothing; folders the user made stay.
 #
 #   SETUP=korro-VERSION-win64-setup.exe PATHEDIT=pathedit.exe ZIP_DIR=DIR \
 #     bash tests/package/setup.test.sh
 #
 # ZIP_DIR holds the unpacked .zip's files: the installed ones must be the same.
-# Runs scripts/suites/package.sh; wine, perl, iconv and chattr (as root: it
-# makes folders unwritable, which permissions do not for root) are needed.
+# Runs scripts/suites/package.sh (about three minutes); wine, perl, iconv,
+# x86_64-w64-mingw32-gcc and chattr (as root: it makes folders unwritable,
+# which permissions do not for root) are needed.
 set -u
 # shellcheck source=SCRIPTDIR/../../scripts/lib/limits.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/limits.sh"
@@ -577,6 +583,14 @@ mv "$(unix_path 'C:\Apps\korro')" "$(unix_path 'C:\Data\projects\tools')/"
 before=$(state)
 uninstall_in_place 'C:\Data\projects\tools\korro' 2
 same "PATH, Apps & features and the files after the uninstall" "$before" "$(state)"
+
+begin_case "the folder re-spelt in another case, non-ASCII letters too: an upgrade in place, one PATH entry"
+install_into 'C:\Tools\café\korro'
+INSTALLED=$(state)
+install_into 'C:\Tools\CAFÉ\korro'
+same "PATH, Apps & features and the files" "$INSTALLED" "$(state)"
+uninstall "\"C:\\Tools\\café\\korro\\uninstall.exe\" /S"
+same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
 
 end_case
 echo "$FAILED failed"
