@@ -18,8 +18,8 @@
 #
 # ZIP_DIR holds the unpacked .zip's files: the installed ones must be the same.
 # Runs scripts/suites/package.sh (about three minutes); wine, perl, iconv,
-# x86_64-w64-mingw32-gcc and chattr (as root: it makes folders unwritable,
-# which permissions do not for root) are needed.
+# x86_64-w64-mingw32-gcc-posix and chattr (as root: it makes folders
+# unwritable, which permissions do not for root) are needed.
 set -u
 # shellcheck source=SCRIPTDIR/../../scripts/lib/limits.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/limits.sh"
@@ -321,7 +321,7 @@ long_path() {
 
 mkdir -p "$WINEPREFIX"
 HOLD_FILES=$WORK/hold_files.exe
-x86_64-w64-mingw32-gcc -municode -O2 -o "$HOLD_FILES" "$TEST_DIR/hold_files.c" || {
+x86_64-w64-mingw32-gcc-posix -municode -O2 -o "$HOLD_FILES" "$TEST_DIR/hold_files.c" || {
   echo "not ok - hold_files.c does not build"
   exit 1
 }
