@@ -585,9 +585,14 @@ uninstall_in_place 'C:\Data\projects\tools\korro' 2
 same "PATH, Apps & features and the files after the uninstall" "$before" "$(state)"
 
 begin_case "the folder re-spelt in another case, non-ASCII letters too: an upgrade in place, one PATH entry"
-install_into 'C:\Tools\café\korro'
-INSTALLED=$(state)
-install_into 'C:\Tools\CAFÉ\korro'
+# Straight from wine, not from a batch file, which cmd.exe reads in the OEM
+# code page.
+for folder in 'C:\Tools\café\korro' 'C:\Tools\CAFÉ\korro'; do
+  win "$SETUP" /S "/D=$folder" >/dev/null 2>&1
+  STATUS=$?
+  ((STATUS == 0)) || fail "the install into $folder ended with exit status $STATUS"
+  [[ $folder == *CAFÉ* ]] || INSTALLED=$(state)
+done
 same "PATH, Apps & features and the files" "$INSTALLED" "$(state)"
 uninstall "\"C:\\Tools\\café\\korro\\uninstall.exe\" /S"
 same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
