@@ -62,12 +62,14 @@ UninstPage instfiles
 
 Var OldDir          ; where the last install went, "" when none
 Var OldPathAdded    ; its record of adding the PATH entry ("" from older installers)
+Var OldPathWasEmpty ; 1 when the Path value was there, empty, before it
 Var OldCreated      ; the topmost folder it made, "" when none
 Var Moving          ; 1 when this run installs elsewhere than the last install
 Var SetAside        ; 1 once the last install's files carry ${GONE}
 Var Created         ; the topmost folder this run made for $INSTDIR, "" when none
 Var Writing         ; 1 once this run has begun to write files
 Var PathAdded       ; 1 once this run has added $INSTDIR to PATH
+Var PathWasEmpty    ; 1 when the Path value it added to was there, empty
 Var Replacing       ; 1 once this run has begun to put its files in place
 
 ; Inserts MACRO once for every file an install writes into its folder.
@@ -108,7 +110,8 @@ Var Replacing       ; 1 once this run has begun to put its files in place
 !macroend
 
 ; Runs pathedit.exe ACTION FOLDER: $0 is its exit status, $1 what it printed
-; ("changed" or "unchanged" when it succeeded, else the reason). When it
+; ("changed", "changed (was empty)" or "unchanged" when it succeeded, else
+; the reason). When it
 ; fails, PATH is as it was.
 !macro RunPathedit ACTION FOLDER
   !insertmacro ExtractPathedit
@@ -125,6 +128,16 @@ Var Replacing       ; 1 once this run has begun to put its files in place
   nsExec::ExecToStack '"$PLUGINSDIR\pathedit.exe" same "${A}" "${B}"'
   Pop $0
   Pop $1
+!macroend
+
+; Removes FOLDER from PATH. A Path value that was there, empty, before the
+; install (WAS_EMPTY 1) stays, empty; one the install made goes.
+!macro RemoveFromPath FOLDER WAS_EMPTY
+  ${If} ${WAS_EMPTY} == 1
+    !insertmacro RunPathedit remove-keep-empty "${FOLDER}"
+  ${Else}
+    !insertmacro RunPathedit remove "${FOLDER}"
+  ${EndIf}
 !macroend
 
 ; As RunPathedit, but a failure stops the install or uninstall, so that it can
@@ -239,6 +252,7 @@ Function .onInit
   !insertmacro TakeLock
   ReadRegStr $OldDir HKCU "${UNINSTALL_KEY}" InstallLocation
   ReadRegDWORD $OldPathAdded HKCU "${UNINSTALL_KEY}" PathEntryAdded
+  ReadRegDWORD $OldPathWasEmpty HKCU "${UNINSTALL_KEY}" PathWasEmpty
   !insertmacro ReadCreated $OldDir
   StrCpy $OldCreated $0
   !insertmacro ExtractPathedit
@@ -444,7 +458,7 @@ Function .onInstFailed
   ${EndIf}
   !insertmacro ForEachFile RollBack
   ${If} $PathAdded == 1
-    !insertmacro RunPathedit remove "$INSTDIR"
+    !insertmacro RemoveFromPath "$INSTDIR" $PathWasEmpty
   ${EndIf}
   SetOutPath $TEMP
   !insertmacro RemoveEmptyFolders "$INSTDIR" "$Created"
@@ -486,6 +500,12 @@ Function WriteAppsKey
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" NoModify 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" NoRepair 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" PathEntryAdded $0
+  ; Only in that rare case (kept through upgrades and moves), so that the key
+  ; of every other install keeps the values it had.
+  ${IfThen} $OldPathWasEmpty == 1 ${|} StrCpy $PathWasEmpty 1 ${|}
+  ${If} $PathWasEmpty == 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" PathWasEmpty 1
+  ${EndIf}
   WriteRegStr HKCU "${UNINSTALL_KEY}" CreatedFolder $Created
   StrCpy $R2 0
   !insertmacro ForEachFile AddSize
@@ -516,7 +536,7 @@ Function RemoveOldInstall
     Return
   ${EndIf}
   ${If} $OldPathAdded != "0"
-    !insertmacro RunPathedit remove "$OldDir"
+    !insertmacro RemoveFromPath "$OldDir" $OldPathWasEmpty
     ${If} $0 != "0"
       DetailPrint "$1"
       MessageBox MB_ICONEXCLAMATION "$1$\r$\n$OldDir stays on PATH." /SD IDOK
@@ -549,6 +569,10 @@ Section
   ${If} $2 == "changed"
     StrCpy $PathAdded 1
   ${EndIf}
+  StrCpy $2 $1 19
+  ${If} $2 == "changed (was empty)"
+    StrCpy $PathWasEmpty 1
+  ${EndIf}
   StrCpy $Replacing 1
   !insertmacro ForEachFile PutInPlace
   Call WriteAppsKey
@@ -576,6 +600,7 @@ Section "Uninstall"
   ${EndIf}
   ; Installs before the record removed the entry in every case.
   ReadRegDWORD $3 HKCU "${UNINSTALL_KEY}" PathEntryAdded
+  ReadRegDWORD $6 HKCU "${UNINSTALL_KEY}" PathWasEmpty
   !insertmacro ReadCreated "$2"
   StrCpy $4 $0
   ; Run in place (_?=), the uninstaller cannot remove itself.
@@ -589,7 +614,7 @@ Section "Uninstall"
     !insertmacro Fail "$R5 could not be removed (another program may hold it open). Nothing was removed; close it and run the uninstaller again."
   ${EndIf}
   ${If} $3 != "0"
-    !insertmacro RunPathedit remove "$2"
+    !insertmacro RemoveFromPath "$2" $6
     ${If} $0 != "0"
       StrCpy $R9 "$INSTDIR"
       !insertmacro ForEachFile PutBackFile

@@ -4,14 +4,17 @@
 // length, changed in memory and written back once, with its registry type.
 // On any failure nothing is written.
 //
-//   pathedit add|remove|check|resolve FOLDER
+//   pathedit add|remove|remove-keep-empty|check|resolve FOLDER
 //   pathedit same FOLDER OTHER
 //   pathedit ours FILE
 //
 // add and remove print "changed" or "unchanged" on standard output, so that
-// the installer knows whether the entry is its own to remove later. remove
-// takes away only entries that name FOLDER as written: for a folder that
-// cannot be an entry (see check) there is none, and PATH stays as it is.
+// the installer knows whether the entry is its own to remove later; add prints
+// "changed (was empty)" when the value was there, empty. remove takes away only
+// entries that name FOLDER as written: for a folder that cannot be an entry
+// (see check) there is none, and PATH stays as it is. A value left empty is
+// removed (an install created it), or with remove-keep-empty kept, empty (it
+// was there, empty, before the install).
 // check changes nothing: it says whether FOLDER can be a PATH entry and korro's
 // folder (not a file, either). resolve prints FOLDER as the file system names
 // it: the final path of the deepest part that exists (through links, in the
@@ -23,8 +26,8 @@
 // Exit status 0 when PATH is as asked (also when it already was), the folder
 // passes the check, was resolved or is the same; 1 when PATH could not be
 // changed (the reason on standard error, which the installer shows), the
-// folders differ or the file is not korro's; 2 on a wrong command line or a folder that cannot be
-// an entry.
+// folders differ or the file is not korro's; 2 on a wrong command line or a
+// folder that cannot be an entry.
 #include <windows.h>
 
 #include <cstdio>
@@ -54,7 +57,11 @@ struct PathValue {
   DWORD type = REG_EXPAND_SZ;
   std::wstring text;
   bool terminated = true;
+  bool present = false;
 };
+
+enum class Edit { kAdd, kRemove, kRemoveKeepEmpty };
+enum class Change { kUnchanged, kChanged, kFilledEmpty };
 
 std::wstring systemText(LSTATUS code) {
   wchar_t buf[512];
@@ -105,13 +112,15 @@ Outcome<PathValue> readPath(HKEY key) {
   if (value.text.find(L'\0') != std::wstring::npos) {
     return Failure{L"the value holds a NUL character before its end"};
   }
+  value.present = true;
   return value;
 }
 
-// Writes VALUE back; an empty PATH is removed rather than left behind empty.
-std::optional<Failure> writePath(HKEY key, const PathValue& value) {
+// Writes VALUE back; an empty PATH is removed rather than left behind empty,
+// unless KEEP_EMPTY.
+std::optional<Failure> writePath(HKEY key, const PathValue& value, bool keepEmpty) {
   LSTATUS status;
-  if (value.text.empty()) {
+  if (value.text.empty() && !keepEmpty) {
     status = RegDeleteValueW(key, kValueName);
     if (status == ERROR_SUCCESS) return std::nullopt;
     return systemFailure(L"removing the empty value failed", status);
@@ -141,27 +150,29 @@ bool sameName(std::wstring_view a, std::wstring_view b) {
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Whether PATH changed, or why it could not be.
-Outcome<bool> editPath(bool add, const std::wstring& folder) {
+// How PATH changed, or why it could not be.
+Outcome<Change> editPath(Edit edit, const std::wstring& folder) {
   HKEY key = nullptr;
   LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0,
                                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) return systemFailure(L"opening HKCU\\Environment failed", status);
   Outcome<PathValue> read = readPath(key);
-  Outcome<bool> result = false;
+  Outcome<Change> result = Change::kUnchanged;
   if (auto* readFailure = std::get_if<Failure>(&read)) {
     result = *readFailure;
   } else {
     PathValue value = std::get<PathValue>(std::move(read));
-    std::wstring edited = add ? pathedit::withFolder(value.text, folder, sameName)
+    bool wasEmpty = value.present && value.text.empty();
+    std::wstring edited = edit == Edit::kAdd
+                              ? pathedit::withFolder(value.text, folder, sameName)
                               : pathedit::withoutFolder(value.text, folder, sameName);
     if (edited != value.text) {
       value.text = std::move(edited);
-      if (std::optional<Failure> failure = writePath(key, value)) {
+      if (auto failure = writePath(key, value, edit == Edit::kRemoveKeepEmpty)) {
         result = *failure;
       } else {
         announceChange();
-        result = true;
+        result = wasEmpty ? Change::kFilledEmpty : Change::kChanged;
       }
     }
   }
@@ -287,16 +298,18 @@ std::optional<std::wstring> checkProblem(const std::wstring& folder) {
 }
 
 // add or remove FOLDER; see the top of this file.
-int editVerb(bool add, const std::wstring& folder) {
-  if (add) {
+int editVerb(Edit edit, const std::wstring& folder) {
+  if (edit == Edit::kAdd) {
     if (std::optional<std::wstring> problem = checkProblem(folder)) {
       printError(*problem);
       return 2;
     }
   }
-  Outcome<bool> edited = editPath(add, folder);
-  if (const bool* changed = std::get_if<bool>(&edited)) {
-    print(STD_OUTPUT_HANDLE, *changed ? L"changed" : L"unchanged");
+  Outcome<Change> edited = editPath(edit, folder);
+  if (const Change* change = std::get_if<Change>(&edited)) {
+    print(STD_OUTPUT_HANDLE, *change == Change::kUnchanged ? L"unchanged"
+                             : *change == Change::kChanged ? L"changed"
+                                                           : L"changed (was empty)");
     return 0;
   }
   printError(L"PATH (HKCU\\Environment\\Path) is unchanged: " + std::get<Failure>(edited).text);
@@ -310,7 +323,9 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && action == L"same") return sameFolder(argv[2], argv[3]) ? 0 : 1;
   if (argc == 3) {
     std::wstring name = argv[2];
-    if (action == L"add" || action == L"remove") return editVerb(action == L"add", name);
+    if (action == L"add") return editVerb(Edit::kAdd, name);
+    if (action == L"remove") return editVerb(Edit::kRemove, name);
+    if (action == L"remove-keep-empty") return editVerb(Edit::kRemoveKeepEmpty, name);
     if (action == L"ours") return isOurs(name) ? 0 : 1;
     if (action == L"resolve") {
       print(STD_OUTPUT_HANDLE, resolved(name));
@@ -323,7 +338,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   printError(
-      L"usage: pathedit add|remove|check|resolve FOLDER, pathedit same FOLDER OTHER or "
+      L"usage: pathedit add|remove|remove-keep-empty|check|resolve FOLDER, pathedit same FOLDER "
+      L"OTHER or "
       L"pathedit ours FILE");
   return 2;
 }

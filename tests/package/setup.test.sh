@@ -597,6 +597,17 @@ same "PATH, Apps & features and the files" "$INSTALLED" "$(state)"
 uninstall "\"C:\\Tools\\café\\korro\\uninstall.exe\" /S"
 same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
 
+begin_case "an empty Path value comes back empty, of its type, after an install and an uninstall"
+for type in REG_SZ REG_EXPAND_SZ; do
+  set_user_path "$type" ""
+  ENV_BEFORE=$(reg_values "$ENV_KEY")
+  install_into 'C:\Apps\korro'
+  label=${type#REG_}
+  same "the user's Path" "Path=${label,,}:C:\\Apps\\korro" "$(user_path)"
+  uninstall "\"C:\\Apps\\korro\\uninstall.exe\" /S"
+  same "$ENV_KEY ($type)" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+done
+
 end_case
 echo "$FAILED failed"
 ((FAILED == 0))
