@@ -335,13 +335,16 @@ Function ResolveFolder
       Return
     ${EndIf}
   ${EndIf}
-  nsExec::ExecToStack '"$PLUGINSDIR\pathedit.exe" resolve "$INSTDIR"'
+  ; Through a file: nsExec would read the name in the ANSI code page.
+  nsExec::ExecToStack '"$PLUGINSDIR\pathedit.exe" resolve "$INSTDIR" "$PLUGINSDIR\resolved"'
   Pop $0
   Pop $1
   ${If} $0 == "0"
-    ; pathedit ends its line with CR LF.
-    StrCpy $1 $1 -2
-    ${If} $1 != $INSTDIR
+    FileOpen $2 "$PLUGINSDIR\resolved" r
+    FileReadUTF16LE $2 $1
+    FileClose $2
+    ${If} $1 != ""
+    ${AndIf} $1 != $INSTDIR
       DetailPrint "$INSTDIR is $1."
       StrCpy $INSTDIR $1
       Call CheckFolder

@@ -4,7 +4,8 @@
 // length, changed in memory and written back once, with its registry type.
 // On any failure nothing is written.
 //
-//   pathedit add|remove|remove-keep-empty|check|resolve FOLDER
+//   pathedit add|remove|remove-keep-empty|check FOLDER
+//   pathedit resolve FOLDER FILE
 //   pathedit same FOLDER OTHER
 //   pathedit ours FILE
 //
@@ -16,9 +17,11 @@
 // removed (an install created it), or with remove-keep-empty kept, empty (it
 // was there, empty, before the install).
 // check changes nothing: it says whether FOLDER can be a PATH entry and korro's
-// folder (not a file, either). resolve prints FOLDER as the file system names
-// it: the final path of the deepest part that exists (through links, in the
-// case on disk), then the rest as written. same says whether two names are one
+// folder (not a file, either). resolve writes FOLDER as the file system names
+// it into FILE, as UTF-16 (the installer reads its programs' output in the
+// ANSI code page, which may lack the name's letters): the final path of the
+// deepest part that exists (through links, in the case on disk), then the rest
+// as written. same says whether two names are one
 // folder, by the file system's ID of it, whatever the spelling. ours says
 // whether FILE is one of korro's setup programs (an uninstaller left behind),
 // by its version resource.
@@ -245,6 +248,17 @@ std::wstring resolved(const std::wstring& folder) {
   }
 }
 
+// Writes TEXT into the new FILE as UTF-16LE, no BOM, no line end.
+bool writeText(const wchar_t* file, const std::wstring& text) {
+  HANDLE handle =
+      CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  DWORD written = 0;
+  bool ok = WriteFile(handle, text.data(), bytes, &written, nullptr) && written == bytes;
+  return CloseHandle(handle) && ok;
+}
+
 // The volume and file ID of the existing NAME, as one number pair.
 std::optional<std::pair<DWORD, ULONGLONG>> fileId(const std::wstring& name) {
   HANDLE handle = openExisting(name);
@@ -321,16 +335,13 @@ int editVerb(Edit edit, const std::wstring& folder) {
 int wmain(int argc, wchar_t** argv) {
   std::wstring action = argc >= 3 ? argv[1] : L"";
   if (argc == 4 && action == L"same") return sameFolder(argv[2], argv[3]) ? 0 : 1;
+  if (argc == 4 && action == L"resolve") return writeText(argv[3], resolved(argv[2])) ? 0 : 1;
   if (argc == 3) {
     std::wstring name = argv[2];
     if (action == L"add") return editVerb(Edit::kAdd, name);
     if (action == L"remove") return editVerb(Edit::kRemove, name);
     if (action == L"remove-keep-empty") return editVerb(Edit::kRemoveKeepEmpty, name);
     if (action == L"ours") return isOurs(name) ? 0 : 1;
-    if (action == L"resolve") {
-      print(STD_OUTPUT_HANDLE, resolved(name));
-      return 0;
-    }
     if (action == L"check") {
       std::optional<std::wstring> problem = checkProblem(name);
       if (problem) printError(*problem);
@@ -338,8 +349,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   printError(
-      L"usage: pathedit add|remove|remove-keep-empty|check|resolve FOLDER, pathedit same FOLDER "
-      L"OTHER or "
+      L"usage: pathedit add|remove|remove-keep-empty|check FOLDER, pathedit resolve FOLDER FILE, "
+      L"pathedit same FOLDER OTHER or "
       L"pathedit ours FILE");
   return 2;
 }
