@@ -489,7 +489,7 @@ run_bat "\"$(win_path "$SETUP")\" /S /D=$DEFAULT_DIR"
 [[ ! -e $(unix_path 'C:\Made') ]] || fail "C:\Made is still there"
 expect_installed "$DEFAULT_DIR"
 
-begin_case "the installed folder by another name: a link is an upgrade in place, . and a final dot are refused"
+begin_case "a folder by another name: through a link, an upgrade in place or a new folder by its final path; . and a final dot refused"
 uninstall "\"$DEFAULT_DIR\\uninstall.exe\" /S"
 set_user_path REG_EXPAND_SZ 'C:\Tools'
 install_into 'C:\Apps\korro'
@@ -500,6 +500,11 @@ same "PATH, Apps & features and the files after an upgrade through C:\\Link" "$I
 for folder in 'C:\Apps\.\korro' 'C:\Apps\korro.' 'C:\Apps\korro ' 'C:\Link\..\Apps\korro'; do
   refused "$folder" 2 "/D=$folder"
 done
+# A new folder through the link is recorded by its final path.
+install_into 'C:\Link\other'
+same "$APP_KEY" "$(app_values 'C:\Apps\other')" "$(reg_values "$APP_KEY")"
+same "the user's Path" 'Path=expand_sz:C:\Tools;C:\Apps\other' "$(user_path)"
+install_into 'C:\Apps\korro'
 
 begin_case "an upgrade that cannot replace a file (held open, read-only) fails and changes nothing"
 printf 'old' >>"$(unix_path 'C:\Apps\korro')/korro.exe"
