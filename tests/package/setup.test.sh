@@ -196,14 +196,20 @@ uninstaller_gone() {
   return 0
 }
 
-# uninstall QUIET_UNINSTALL_STRING: runs the registered command line, and waits
-# for the uninstaller it starts (NSIS's runs a copy of itself and returns at
-# once) to delete the Apps & features key, its last step, and to end.
+# Waits for the uninstaller's copy (NSIS's uninstaller runs a copy of itself
+# and returns at once) to delete the Apps & features key, its last step, and
+# to end.
+wait_uninstalled() {
+  within 90 app_key_gone || fail "the uninstall did not end within $(scaled 90) s"
+  within 30 uninstaller_gone || fail "the uninstaller still runs after $(scaled 30) s"
+}
+
+# uninstall QUIET_UNINSTALL_STRING: runs the registered command line, and
+# waits for the uninstall to end.
 uninstall() {
   run_bat "$1"
   ((STATUS == 0)) || fail "the uninstaller failed with exit status $STATUS"
-  within 90 app_key_gone || fail "the uninstall did not end within $(scaled 90) s"
-  within 30 uninstaller_gone || fail "the uninstaller still runs after $(scaled 30) s"
+  wait_uninstalled
 }
 
 # --- what a failed install must leave alone -------------------------------------
@@ -599,7 +605,8 @@ for folder in 'C:\Tools\café\korro' 'C:\Tools\CAFÉ\korro'; do
   [[ $folder == *CAFÉ* ]] || INSTALLED=$(state)
 done
 same "PATH, Apps & features and the files" "$INSTALLED" "$(state)"
-uninstall "\"C:\\Tools\\café\\korro\\uninstall.exe\" /S"
+win 'C:\Tools\café\korro\uninstall.exe' /S >/dev/null 2>&1 || fail "the uninstaller failed"
+wait_uninstalled
 same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
 
 begin_case "an empty Path value comes back empty, of its type, after an install and an uninstall"
