@@ -526,6 +526,7 @@ expect_installed 'C:\Apps\korro'
 
 begin_case "two installers at once: one installs, the other says so; the install stays whole"
 INSTALLED=$(state)
+overlapped=0
 for round in $(seq 20); do
   win "$SETUP" /S /D='C:\Apps\korro' >/dev/null 2>&1 &
   first=$!
@@ -533,10 +534,15 @@ for round in $(seq 20); do
   second=$?
   wait "$first"
   statuses="$? $second"
-  [[ $statuses == "0 0" || $statuses == "0 2" || $statuses == "2 0" ]] ||
-    fail "round $round: exit statuses $statuses"
-  same "round $round: PATH, Apps & features and the files" "$INSTALLED" "$(state)" || break
+  case $statuses in
+    "0 0") ;;
+    "0 2" | "2 0") overlapped=$((overlapped + 1)) ;;
+    *) fail "round $round: exit statuses $statuses" ;;
+  esac
+  same "round $round: PATH, Apps & features and the files" "$INSTALLED" "$(state)"
 done
+# Whether the rounds overlapped at all: in the others one ran after the other.
+echo "  $overlapped of 20 rounds: the second installer was refused" >&2
 
 begin_case "a /D= that is not a folder korro can own is refused, not replaced by another"
 printf 'a file\n' >"$(unix_path 'C:\Apps')/notes"
