@@ -9,17 +9,26 @@
 
 namespace pathedit {
 
-// Whether a PATH entry names FOLDER: Windows compares paths without regard to
-// case, and "C:\x\" is the folder "C:\x". Only ASCII letters are folded.
-bool namesFolder(std::wstring_view entry, std::wstring_view folder);
+// Whether two names are the same name to the file system. Windows compares
+// them without regard to case, for every letter (pathedit.exe asks Windows);
+// this one folds only ASCII letters.
+using SameName = bool (*)(std::wstring_view, std::wstring_view);
+bool sameAsciiName(std::wstring_view a, std::wstring_view b);
 
-// Why FOLDER cannot be a PATH entry, or nothing when it can.
+// Whether a PATH entry names FOLDER: "C:\x\" is the folder "C:\x".
+bool namesFolder(std::wstring_view entry, std::wstring_view folder, SameName same = sameAsciiName);
+
+// Why FOLDER cannot be a PATH entry and korro's folder, or nothing when it
+// can: a full path on a drive (not its root), each name one that Windows keeps
+// as written.
 std::optional<std::string> folderProblem(std::wstring_view folder);
 
 // PATH with FOLDER as its last entry; PATH itself when it names FOLDER already.
-std::wstring withFolder(std::wstring_view path, std::wstring_view folder);
+std::wstring withFolder(std::wstring_view path, std::wstring_view folder,
+                        SameName same = sameAsciiName);
 
 // PATH without any entry that names FOLDER.
-std::wstring withoutFolder(std::wstring_view path, std::wstring_view folder);
+std::wstring withoutFolder(std::wstring_view path, std::wstring_view folder,
+                           SameName same = sameAsciiName);
 
 }  // namespace pathedit

@@ -6,14 +6,20 @@
 # helper cannot edit is left as it was. An install that fails, whatever the
 # reason (a folder it cannot write, korro running, a folder that cannot be a
 # PATH entry, a folder of the user's own), changes no file, PATH or key; and
-# an entry the user had on PATH stays there after uninstall.
+# an entry the user had on PATH stays there after uninstall. The same folder
+# by another name (a link, another case) is an upgrade in place; a file held
+# open (hold_files.c) fails an upgrade, a move or an uninstall, which then
+# changes nothing; two installers at once leave one whole install; a /D= that
+# cannot be used as written is refused; an uninstaller without its own Apps &
+# features entry removes nothing; folders the user made stay.
 #
 #   SETUP=korro-VERSION-win64-setup.exe PATHEDIT=pathedit.exe ZIP_DIR=DIR \
 #     bash tests/package/setup.test.sh
 #
 # ZIP_DIR holds the unpacked .zip's files: the installed ones must be the same.
-# Runs scripts/suites/package.sh; wine, perl, iconv and chattr (as root: it
-# makes folders unwritable, which permissions do not for root) are needed.
+# Runs scripts/suites/package.sh (about three minutes); wine, perl, iconv,
+# x86_64-w64-mingw32-gcc-posix and chattr (as root: it makes folders
+# unwritable, which permissions do not for root) are needed.
 set -u
 # shellcheck source=SCRIPTDIR/../../scripts/lib/limits.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/limits.sh"
@@ -31,6 +37,7 @@ for file in "$SETUP" "$PATHEDIT" "$ZIP_DIR/korro.exe"; do
 done
 # Absolute: the tests run elsewhere, and Windows programs get Z:\ paths.
 SETUP=$(realpath "$SETUP") PATHEDIT=$(realpath "$PATHEDIT") ZIP_DIR=$(realpath "$ZIP_DIR")
+TEST_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 VERSION=$(basename "$SETUP")
 VERSION=${VERSION#korro-}
 VERSION=${VERSION%-win64-setup.exe}
@@ -43,11 +50,14 @@ export WINEPREFIX=$WORK/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 # The PATH under test is the registry's alone.
 unset DISPLAY WAYLAND_DISPLAY WINEPATH
-# Folders made unwritable (chattr +i), korro's standard input held open.
+# Folders made unwritable (chattr +i), korro's standard input held open,
+# hold_files.exe's standard input.
 IMMUTABLE=()
 HOLDER=
+FILES_HOLDER=
 cleanup() {
   [[ -z $HOLDER ]] || kill "$HOLDER" 2>/dev/null
+  [[ -z $FILES_HOLDER ]] || kill "$FILES_HOLDER" 2>/dev/null
   ((${#IMMUTABLE[@]} == 0)) || chattr -i "${IMMUTABLE[@]}"
   wineserver -k </dev/null >/dev/null 2>&1
   rm -rf "$WORK"
@@ -176,13 +186,30 @@ expect_installed() {
 
 app_key_gone() { ! win reg query "$APP_KEY" >/dev/null 2>&1; }
 
-# uninstall QUIET_UNINSTALL_STRING: runs the registered command line, and waits
-# for the uninstaller it starts (NSIS's runs a copy of itself and returns at
-# once) to delete the Apps & features key, its last step.
+# Whether the copy of itself that an uninstaller starts (%TEMP%\~nsuN.tmp\Un.exe)
+# runs in this prefix: it holds the installers' lock until it ends.
+uninstaller_gone() {
+  local pid
+  for pid in $(pgrep -f '~nsu.*Un'); do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && return 1
+  done
+  return 0
+}
+
+# Waits for the uninstaller's copy (NSIS's uninstaller runs a copy of itself
+# and returns at once) to delete the Apps & features key, its last step, and
+# to end.
+wait_uninstalled() {
+  within 90 app_key_gone || fail "the uninstall did not end within $(scaled 90) s"
+  within 30 uninstaller_gone || fail "the uninstaller still runs after $(scaled 30) s"
+}
+
+# uninstall QUIET_UNINSTALL_STRING: runs the registered command line, and
+# waits for the uninstall to end.
 uninstall() {
   run_bat "$1"
   ((STATUS == 0)) || fail "the uninstaller failed with exit status $STATUS"
-  within 90 app_key_gone || fail "the uninstall did not end within $(scaled 90) s"
+  wait_uninstalled
 }
 
 # --- what a failed install must leave alone -------------------------------------
@@ -253,6 +280,38 @@ stop_korro() {
   wait "$KORRO"
 }
 
+# hold SHARE FILE...: holds the Windows FILEs open (hold_files.c, SHARE read or
+# read-write) until release.
+hold() {
+  rm -f "$WORK/hold.in"
+  mkfifo "$WORK/hold.in"
+  : >"$WORK/hold.out"
+  timeout -k 10 "$(scaled 300)" wine "$HOLD_FILES" "$@" <"$WORK/hold.in" >"$WORK/hold.out" 2>&1 &
+  HELD=$!
+  sleep infinity >"$WORK/hold.in" &
+  FILES_HOLDER=$!
+  within 60 grep -q held "$WORK/hold.out" || fail "hold_files did not hold $*: $(cat "$WORK/hold.out")"
+}
+
+release() {
+  kill "$FILES_HOLDER"
+  FILES_HOLDER=
+  wait "$HELD"
+}
+
+# install_into FOLDER: a silent install into FOLDER that must succeed.
+install_into() {
+  run_bat "\"$(win_path "$SETUP")\" /S /D=$1"
+  ((STATUS == 0)) || fail "the install into $1 ended with exit status $STATUS"
+}
+
+# uninstall_in_place FOLDER STATUS: FOLDER's uninstaller run in place (_?=),
+# which gives its own exit status, expected to be STATUS.
+uninstall_in_place() {
+  run_bat "\"$1\\uninstall.exe\" /S _?=$1"
+  ((STATUS == $2)) || fail "the uninstall in $1 ended with exit status $STATUS, expected $2"
+}
+
 # A user PATH of more than 5,000 characters, longer than NSIS's strings: %VAR%
 # references, an empty entry, blanks, non-ASCII, and a trailing ';'.
 long_path() {
@@ -267,6 +326,11 @@ long_path() {
 # --- the prefix -----------------------------------------------------------------
 
 mkdir -p "$WINEPREFIX"
+HOLD_FILES=$WORK/hold_files.exe
+x86_64-w64-mingw32-gcc-posix -municode -O2 -o "$HOLD_FILES" "$TEST_DIR/hold_files.c" || {
+  echo "not ok - hold_files.c does not build"
+  exit 1
+}
 # cmd.exe looks in the current folder first: one with nothing in it.
 cd "$WORK" || exit 1
 # A persistent server, started with every stream on /dev/null (wine's
@@ -430,6 +494,137 @@ run_bat "\"$(win_path "$SETUP")\" /S /D=$DEFAULT_DIR"
 ((STATUS == 0)) || fail "the move ended with exit status $STATUS"
 [[ ! -e $(unix_path 'C:\Made') ]] || fail "C:\Made is still there"
 expect_installed "$DEFAULT_DIR"
+
+begin_case "a folder by another name: through a link, an upgrade in place or a new folder by its final path; . and a final dot refused"
+uninstall "\"$DEFAULT_DIR\\uninstall.exe\" /S"
+set_user_path REG_EXPAND_SZ 'C:\Tools'
+install_into 'C:\Apps\korro'
+ln -s Apps "$WINEPREFIX/drive_c/Link"
+INSTALLED=$(state)
+install_into 'C:\Link\korro'
+same "PATH, Apps & features and the files after an upgrade through C:\\Link" "$INSTALLED" "$(state)"
+for folder in 'C:\Apps\.\korro' 'C:\Apps\korro.' 'C:\Apps\korro ' 'C:\Link\..\Apps\korro'; do
+  refused "$folder" 2 "/D=$folder"
+done
+# A new folder through the link is recorded by its final path.
+install_into 'C:\Link\other'
+same "$APP_KEY" "$(app_values 'C:\Apps\other')" "$(reg_values "$APP_KEY")"
+same "the user's Path" 'Path=expand_sz:C:\Tools;C:\Apps\other' "$(user_path)"
+install_into 'C:\Apps\korro'
+
+begin_case "an upgrade that cannot replace a file (held open, read-only) fails and changes nothing"
+printf 'old' >>"$(unix_path 'C:\Apps\korro')/korro.exe"
+for name in korro.exe korro.ps1; do
+  hold read-write "C:\\Apps\\korro\\$name"
+  refused "$name held" 2
+  release
+done
+# A read-only file can be renamed, so it is replaced, and nothing is left.
+chmod a-w "$(unix_path 'C:\Apps\korro')/korro.ps1"
+install_into 'C:\Apps\korro'
+expect_installed 'C:\Apps\korro'
+
+begin_case "two installers at once: one installs, the other says so; the install stays whole"
+INSTALLED=$(state)
+overlapped=0
+for round in $(seq 20); do
+  win "$SETUP" /S /D='C:\Apps\korro' >/dev/null 2>&1 &
+  first=$!
+  win "$SETUP" /S /D='C:\Apps\korro' >/dev/null 2>&1
+  second=$?
+  wait "$first"
+  statuses="$? $second"
+  case $statuses in
+    "0 0") ;;
+    "0 2" | "2 0") overlapped=$((overlapped + 1)) ;;
+    *) fail "round $round: exit statuses $statuses" ;;
+  esac
+  same "round $round: PATH, Apps & features and the files" "$INSTALLED" "$(state)"
+done
+# Whether the rounds overlapped at all: in the others one ran after the other.
+echo "  $overlapped of 20 rounds: the second installer was refused" >&2
+
+begin_case "a /D= that is not a folder korro can own is refused, not replaced by another"
+printf 'a file\n' >"$(unix_path 'C:\Apps')/notes"
+for folder in "C:\\" "G:\\" 'G:' '\\server\share\korro' '\\localhost\C$\Apps\korro' korro \
+  'C:korro' '\Apps\korro' 'C:/Apps/korro' 'C:\Apps\notes' 'C:\Apps\k*o' 'C:\Apps\k"o' \
+  'C:\Apps\k^<o' 'C:\Apps\k^|o' 'C:\Apps\NUL'; do
+  refused "/D=$folder" 2 "/D=$folder"
+done
+
+begin_case "an uninstaller run in place (_?=) leaves itself; a new install takes the folder, a second run removes nothing"
+uninstall_in_place 'C:\Apps\korro' 0
+app_key_gone || fail "the Apps & features key is still there"
+same "files left in C:\\Apps\\korro" uninstall.exe "$(ls "$(unix_path 'C:\Apps\korro')" 2>&1)"
+install_into 'C:\Apps\korro'
+expect_installed 'C:\Apps\korro'
+# The folder was there before this install: it stays, empty.
+uninstall "\"C:\\Apps\\korro\\uninstall.exe\" /S"
+same "files left in C:\\Apps\\korro" "" "$(ls "$(unix_path 'C:\Apps\korro')" 2>&1)"
+# A folder of the user's, on PATH before: the leftover keeps its hands off it.
+mkdir -p "$(unix_path "$MY_BIN")"
+rm -f "$(unix_path "$MY_BIN")"/*
+set_user_path REG_EXPAND_SZ "C:\\Tools;$MY_BIN"
+install_into "$MY_BIN"
+uninstall_in_place "$MY_BIN" 0
+before=$(state)
+uninstall_in_place "$MY_BIN" 2
+same "PATH, Apps & features and the files after the second run" "$before" "$(state)"
+rm "$(unix_path "$MY_BIN")/uninstall.exe"
+
+begin_case "a file held open: the uninstall and a move fail, keep the install whole and registered"
+install_into 'C:\Apps\korro'
+INSTALLED=$(state)
+for name in LICENSE korro.ps1; do
+  hold read "C:\\Apps\\korro\\$name"
+  uninstall_in_place 'C:\Apps\korro' 2
+  same "PATH, Apps & features and the files after the uninstall" "$INSTALLED" "$(state)"
+  # As Apps & features runs it: its exit status comes too early to tell.
+  run_bat "\"C:\\Apps\\korro\\uninstall.exe\" /S"
+  within 30 uninstaller_gone || fail "the uninstaller still runs after $(scaled 30) s"
+  same "PATH, Apps & features and the files after the registered uninstall" "$INSTALLED" "$(state)"
+  refused "a move to C:\\B\\korro" 2 '/D=C:\B\korro'
+  release
+done
+uninstall "\"C:\\Apps\\korro\\uninstall.exe\" /S"
+
+begin_case "folders the user made stay: an empty one installed into, and one an install was moved into by hand"
+ENV_BEFORE=$(reg_values "$ENV_KEY")
+install_into "$MY_BIN"
+uninstall "\"$MY_BIN\\uninstall.exe\" /S"
+[[ -d $(unix_path "$MY_BIN") ]] || fail "$MY_BIN is gone"
+same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+install_into 'C:\Apps\korro'
+mkdir -p "$(unix_path 'C:\Data\projects\tools')"
+mv "$(unix_path 'C:\Apps\korro')" "$(unix_path 'C:\Data\projects\tools')/"
+before=$(state)
+uninstall_in_place 'C:\Data\projects\tools\korro' 2
+same "PATH, Apps & features and the files after the uninstall" "$before" "$(state)"
+
+begin_case "the folder re-spelt in another case, non-ASCII letters too: an upgrade in place, one PATH entry"
+# Straight from wine, not from a batch file, which cmd.exe reads in the OEM
+# code page.
+for folder in 'C:\Tools\café\korro' 'C:\Tools\CAFÉ\korro'; do
+  win "$SETUP" /S "/D=$folder" >/dev/null 2>&1
+  STATUS=$?
+  ((STATUS == 0)) || fail "the install into $folder ended with exit status $STATUS"
+  [[ $folder == *CAFÉ* ]] || INSTALLED=$(state)
+done
+same "PATH, Apps & features and the files" "$INSTALLED" "$(state)"
+win 'C:\Tools\café\korro\uninstall.exe' /S >/dev/null 2>&1 || fail "the uninstaller failed"
+wait_uninstalled
+same "$ENV_KEY" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+
+begin_case "an empty Path value comes back empty, of its type, after an install and an uninstall"
+for type in REG_SZ REG_EXPAND_SZ; do
+  set_user_path "$type" ""
+  ENV_BEFORE=$(reg_values "$ENV_KEY")
+  install_into 'C:\Apps\korro'
+  label=${type#REG_}
+  same "the user's Path" "Path=${label,,}:C:\\Apps\\korro" "$(user_path)"
+  uninstall "\"C:\\Apps\\korro\\uninstall.exe\" /S"
+  same "$ENV_KEY ($type)" "$ENV_BEFORE" "$(reg_values "$ENV_KEY")"
+done
 
 end_case
 echo "$FAILED failed"

@@ -90,12 +90,43 @@ TEST(PathEntriesTest, LongValuesKeepEveryCharacter) {
 }
 
 TEST(PathEntriesTest, RefusesFoldersThatCannotBeEntries) {
-  for (const wchar_t* folder : {LR"(D:\My Tools\korro)", LR"(d:\)", LR"(\\server\share\korro)"}) {
+  for (const wchar_t* folder : {LR"(D:\My Tools\korro)", LR"(d:\x\)", L"C:\\caf\u00e9\\k & ^ ! ( )",
+                                LR"(C:\.git\x.y)", LR"(C:\Tools\NULL\CON2)"}) {
     EXPECT_FALSE(pathedit::folderProblem(folder)) << "refused: " << folder;
   }
   EXPECT_FALSE(pathedit::folderProblem(kFolder));
-  for (const wchar_t* folder : {L"", L"\\", LR"(C:\a;b)", LR"(C:\p%USERNAME%q\korro)", L"korro",
-                                LR"(C:korro)", L"C:", LR"(\korro)", LR"(1:\korro)"}) {
+  // Not as written: relative, a drive root, a share, a name Windows changes
+  // or forbids, or a device.
+  for (const wchar_t* folder : {L"",
+                                L"\\",
+                                LR"(C:\a;b)",
+                                LR"(C:\p%USERNAME%q\korro)",
+                                L"korro",
+                                LR"(C:korro)",
+                                L"C:",
+                                LR"(\korro)",
+                                LR"(1:\korro)",
+                                LR"(C:\)",
+                                LR"(d:\\)",
+                                LR"(\\server\share\korro)",
+                                LR"(\\?\C:\korro)",
+                                LR"(C:/Apps/korro)",
+                                LR"(C:\Apps\.\korro)",
+                                LR"(C:\Apps\..\korro)",
+                                LR"(C:\Apps\korro.)",
+                                LR"(C:\Apps\korro )",
+                                LR"(C:\Apps\\korro)",
+                                LR"(C:\k*o)",
+                                LR"(C:\k?o)",
+                                LR"(C:\k"o)",
+                                LR"(C:\k<o)",
+                                LR"(C:\k>o)",
+                                LR"(C:\k|o)",
+                                LR"(C:\k:o)",
+                                L"C:\\k\to",
+                                LR"(C:\Apps\nul)",
+                                LR"(C:\Apps\COM1.txt\korro)",
+                                LR"(C:\lpt9)"}) {
     EXPECT_TRUE(pathedit::folderProblem(folder)) << "accepted: " << folder;
   }
 }
