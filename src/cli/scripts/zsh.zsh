@@ -40,6 +40,34 @@ __PROGNAME_run()
     "$1" REQCMD "${args[@]}"
 }
 
+# Completes file names with _files and OPTIONS, in the directory BASE when it
+# is not empty. A literal word whose directory part holds what _files would
+# expand or cannot follow ("$", a backquote, a quote, a backslash, a leading
+# "~") is looked up here, in the directory its dequoted text names; the typed
+# part stays on the line as it is. Uses _PROGNAME's literal and flagOpts.
+__PROGNAME_files()
+{
+    local base=$1 typed dir
+    shift
+    if (( literal )) && [[ ${PREFIX} == */* ]]; then
+        typed=${PREFIX%/*}/
+        if [[ ${compstate[quote]} == \' ]]; then
+            dir=${typed}
+        else
+            dir=${(Q)${:-${compstate[quote]}${typed}${compstate[quote]#\$}}}
+        fi
+        (( ${#flagOpts} )) && dir=${dir#"${(Q)flagOpts[2]}"}
+        if [[ ${dir} == *[\$\`\'\"\\]* || ${dir} == \~* ]]; then
+            [[ ${dir} == /* ]] || dir=${base:-${PWD}}/${dir}
+            IPREFIX+=${typed}
+            PREFIX=${PREFIX##*/}
+            _files -W "${dir}" "$@"
+            return
+        fi
+    fi
+    _files "${flagOpts[@]}" ${base:+-W} ${base:+"${base}"} "$@"
+}
+
 _PROGNAME()
 {
     local dirError=1 dirNoSpace=2 dirNoFile=4 dirFilterExt=8 dirFilterDirs=16 dirKeepOrder=32
@@ -68,18 +96,30 @@ _PROGNAME()
         # The cursor follows a blank: ask for the completions of an empty word.
         args+=("")
     fi
-    # Of --flag=value the program completes the value; zsh must see the whole word.
-    if [[ ${lastWord} =~ '^(-.*=)' ]]; then
+    # Of --flag=value the program completes the value, which may hold "=" of
+    # its own; zsh must see the whole word.
+    if [[ ${lastWord} =~ '^(-[^=]*=)' ]]; then
         flagOpts=(-P "${match[1]}")
     fi
-    # _files expands a word with a "$" before a "/" to find its directory, and
-    # so runs a $(...) in it. File names only for a word whose every "$" begins
-    # $NAME or ${NAME}, and with no backquote.
-    local text fileNames=1
-    local expands='`|[$]([^[:alnum:]_{]|[{]([[:alpha:]_][[:alnum:]_]*)?([^[:alnum:]_}]|$))'
-    for text in "${lastWord}" "${IPREFIX}${PREFIX}${SUFFIX}${ISUFFIX}"; do
-        [[ ${text} =~ ${expands} ]] && fileNames=0
-    done
+    # Which words get file names. Text that its quoting makes literal (every
+    # "$", backquote, glob character, leading "~" or "=" escaped or quoted) is
+    # read by its dequoted text and never expanded. Any other word goes to
+    # _files as typed, which expands a word with a "$" before a "/" to find its
+    # directory, and so runs a $(...) in it: file names then only for a word
+    # whose every "$" begins $NAME or ${NAME}, and with no backquote. zsh hands
+    # the word over in the form its open quote (compstate[quote]) gives it.
+    local text=${PREFIX}${SUFFIX} fileNames=1 literal=0
+    case ${compstate[quote]} in
+    (\'|\$\') literal=1 ;;
+    (\") [[ ${text//\\?/} != *[\$\`]* ]] && literal=1 ;;
+    (*) [[ ${text//\\?/} != ([=~]*|*[^-[:alnum:]_./+,:@%=]*) ]] && literal=1 ;;
+    esac
+    if (( !literal )); then
+        local expands='`|[$]([^[:alnum:]_{]|[{]([[:alpha:]_][[:alnum:]_]*)?([^[:alnum:]_}]|$))'
+        for text in "${lastWord}" "${IPREFIX}${PREFIX}${SUFFIX}${ISUFFIX}"; do
+            [[ ${text} =~ ${expands} ]] && fileNames=0
+        done
+    fi
     __PROGNAME_debug "request: ${words[1]} REQCMD ${(j: :)${(@q-)args}}"
 
     output=$(__PROGNAME_run 2>/dev/null)
@@ -103,19 +143,22 @@ _PROGNAME()
             [[ -n ${line} ]] && activeHelp+=("${line}")
             continue
         fi
-        # _describe splits "value:description" at the first unescaped ":".
+        # _describe splits "value:description" at the first unescaped ":"
+        # and takes a backslash as the escape of the character after it.
         value=${line%%$'\t'*}
         values+=("${value}")
-        value=${value//:/\\:}
+        value=${${value//\\/\\\\}//:/\\:}
         if [[ ${line} == *$'\t'* ]]; then
-            candidates+=("${value}:${line#*$'\t'}")
+            candidates+=("${value}:${(V)line#*$'\t'}")
         else
             candidates+=("${value}")
         fi
     done
 
+    # Control characters in a message or a description are shown as ^X, so
+    # that none of them reaches the terminal.
     for line in "${activeHelp[@]}"; do
-        compadd -x "${line}"
+        compadd -x "${(V)line}"
     done
     if (( ${#activeHelp} > 0 )) &&
         { (( ${#candidates} > 0 )) || (( (directive & dirNoFile) == 0 )); }; then
@@ -141,14 +184,14 @@ _PROGNAME()
             globs+=(-g "${line}")
         done
         __PROGNAME_debug "file patterns: ${globs[*]}"
-        _files "${flagOpts[@]}" "${globs[@]}"
+        __PROGNAME_files "" "${globs[@]}"
     elif (( directive & dirFilterDirs )); then
         if [[ -n ${values[1]} ]]; then
             local dir=${values[1]}
             [[ ${dir} == /* ]] || dir=${PWD}/${dir}
-            _files "${flagOpts[@]}" -W "${dir}" -/
+            __PROGNAME_files "${dir}" -/
         else
-            _files "${flagOpts[@]}" -/
+            __PROGNAME_files "" -/
         fi
     else
         (( directive & dirKeepOrder )) && describeFlags=(-V)
@@ -158,7 +201,7 @@ _PROGNAME()
             __PROGNAME_debug "no match and no file completion"
             return 1
         fi
-        _files "${flagOpts[@]}"
+        __PROGNAME_files ""
     fi
 }
 
