@@ -15,11 +15,14 @@ __PROGNAME_debug()
     fi
 }
 
-# Runs the program named by the first word with `args`. A name or path with
-# nothing the shell would expand goes through eval, so that an alias works as on
-# the command line. Any other is expanded as the shell would, if it holds only
-# quotes, a leading "~" and $NAME or ${NAME}: eval then runs nothing. A word with
-# any other expansion runs nothing (a subscript, a modifier, a glob operator, "="
+# Runs the program named by the first word with `args`, its output into
+# `output` and its standard error discarded. A name or path with nothing the
+# shell would expand is run as it stands, through eval when it is an alias, so
+# that the alias works as on the command line; otherwise the command
+# substitution's subshell becomes the program itself, one process rather than
+# two. Any other word is expanded as the shell would, if it holds only quotes, a
+# leading "~" and $NAME or ${NAME}: eval then runs nothing. A word with any
+# other expansion runs nothing (a subscript, a modifier, a glob operator, "="
 # expansion: "[", ":", "^", "#", "=" and a "~" after the first count as such),
 # nor one whose "~" or quoted "$" would stay as text in the path.
 __PROGNAME_run()
@@ -27,7 +30,11 @@ __PROGNAME_run()
     local program=${words[1]} MATCH MBEGIN MEND
     local -a match mbegin mend
     if [[ -n ${program} && ${program} != *[^-[:alnum:]_./+,:@]* ]]; then
-        eval "${program} REQCMD \"\${args[@]}\""
+        if alias -- "${program}" >/dev/null; then
+            output=$(eval "${program} REQCMD \"\${args[@]}\"" 2>/dev/null)
+        else
+            output=$("${program}" REQCMD "${args[@]}" 2>/dev/null)
+        fi
         return
     fi
     local name='[[:alpha:]_][[:alnum:]_]*'
@@ -35,9 +42,11 @@ __PROGNAME_run()
     local text='[^][*?{}$'\''"\\`|&;<>()[:space:]:^#~=]'
     local quoted="'[^'\$]*'|\"([^\"\\\\\$\`:[]|\\\\[^\$]|${var})*\"|\\\\[^\$]"
     [[ ${program} =~ "^(~[[:alnum:]._+-]*)?(${text}|${quoted}|${var})*\$" ]] || return
-    eval "set -- ${program}"
-    (( $# == 1 )) && [[ -n $1 && $1 != '~'* ]] || return
-    "$1" REQCMD "${args[@]}"
+    output=$({
+        eval "set -- ${program}"
+        (( $# == 1 )) && [[ -n $1 && $1 != '~'* ]] || return
+        "$1" REQCMD "${args[@]}"
+    } 2>/dev/null)
 }
 
 # Completes file names with _files and OPTIONS, in the directory BASE when it
@@ -122,7 +131,7 @@ _PROGNAME()
     fi
     __PROGNAME_debug "request: ${words[1]} REQCMD ${(j: :)${(@q-)args}}"
 
-    output=$(__PROGNAME_run 2>/dev/null)
+    __PROGNAME_run
     answer=("${(@f)output}")
     directive=0
     if [[ ${answer[-1]} =~ '^:([0-9]+)$' ]]; then
