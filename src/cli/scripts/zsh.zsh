@@ -50,15 +50,37 @@ __PROGNAME_run()
 }
 
 # Completes file names with _files and OPTIONS, in the directory BASE when it
-# is not empty. A literal word whose directory part holds what _files would
+# is not empty; fails, offering none, for a word whose expansion could run code.
+#
+# Text that its quoting makes literal (every "$", backquote, glob character,
+# leading "~" or "=" escaped or quoted) is read by its dequoted text and never
+# expanded; zsh hands the word over in the form its open quote
+# (compstate[quote]) gives it. When its directory part holds what _files would
 # expand or cannot follow ("$", a backquote, a quote, a backslash, a leading
-# "~") is looked up here, in the directory its dequoted text names; the typed
-# part stays on the line as it is. Uses _PROGNAME's literal and flagOpts.
+# "~"), the directory is looked up here, by its dequoted text, and the typed
+# part stays on the line as it is. Any other word goes to _files as typed,
+# which expands a word with a "$" before a "/" to find its directory, and so
+# runs a $(...) in it: file names then only for a word whose every "$" begins
+# $NAME or ${NAME}, and with no backquote. Uses _PROGNAME's lastWord and
+# flagOpts.
 __PROGNAME_files()
 {
-    local base=$1 typed dir
+    local base=$1 text=${PREFIX}${SUFFIX} literal=0 typed dir
     shift
-    if (( literal )) && [[ ${PREFIX} == */* ]]; then
+    case ${compstate[quote]} in
+    (\'|\$\') literal=1 ;;
+    (\") [[ ${text//\\?/} != *[\$\`]* ]] && literal=1 ;;
+    (*) [[ ${text//\\?/} != ([=~]*|*[^-[:alnum:]_./+,:@%=]*) ]] && literal=1 ;;
+    esac
+    if (( !literal )); then
+        local expands='`|[$]([^[:alnum:]_{]|[{]([[:alpha:]_][[:alnum:]_]*)?([^[:alnum:]_}]|$))'
+        for text in "${lastWord}" "${IPREFIX}${PREFIX}${SUFFIX}${ISUFFIX}"; do
+            if [[ ${text} =~ ${expands} ]]; then
+                __PROGNAME_debug "a word that may run code: no file names"
+                return 1
+            fi
+        done
+    elif [[ ${PREFIX} == */* ]]; then
         typed=${PREFIX%/*}/
         if [[ ${compstate[quote]} == \' ]]; then
             dir=${typed}
@@ -107,35 +129,16 @@ _PROGNAME()
     fi
     # Of --flag=value the program completes the value, which may hold "=" of
     # its own; zsh must see the whole word.
-    if [[ ${lastWord} =~ '^(-[^=]*=)' ]]; then
-        flagOpts=(-P "${match[1]}")
-    fi
-    # Which words get file names. Text that its quoting makes literal (every
-    # "$", backquote, glob character, leading "~" or "=" escaped or quoted) is
-    # read by its dequoted text and never expanded. Any other word goes to
-    # _files as typed, which expands a word with a "$" before a "/" to find its
-    # directory, and so runs a $(...) in it: file names then only for a word
-    # whose every "$" begins $NAME or ${NAME}, and with no backquote. zsh hands
-    # the word over in the form its open quote (compstate[quote]) gives it.
-    local text=${PREFIX}${SUFFIX} fileNames=1 literal=0
-    case ${compstate[quote]} in
-    (\'|\$\') literal=1 ;;
-    (\") [[ ${text//\\?/} != *[\$\`]* ]] && literal=1 ;;
-    (*) [[ ${text//\\?/} != ([=~]*|*[^-[:alnum:]_./+,:@%=]*) ]] && literal=1 ;;
-    esac
-    if (( !literal )); then
-        local expands='`|[$]([^[:alnum:]_{]|[{]([[:alpha:]_][[:alnum:]_]*)?([^[:alnum:]_}]|$))'
-        for text in "${lastWord}" "${IPREFIX}${PREFIX}${SUFFIX}${ISUFFIX}"; do
-            [[ ${text} =~ ${expands} ]] && fileNames=0
-        done
+    if [[ ${lastWord} == -*=* ]]; then
+        flagOpts=(-P "${lastWord%%=*}=")
     fi
     __PROGNAME_debug "request: ${words[1]} REQCMD ${(j: :)${(@q-)args}}"
 
     __PROGNAME_run
     answer=("${(@f)output}")
     directive=0
-    if [[ ${answer[-1]} =~ '^:([0-9]+)$' ]]; then
-        directive=${match[1]}
+    if [[ ${answer[-1]} == :<-> ]]; then
+        directive=${answer[-1]#:}
         answer[-1]=()
     fi
     __PROGNAME_debug "directive: ${directive}, ${#answer} line(s)"
@@ -174,10 +177,7 @@ _PROGNAME()
         compadd -x "--"
     fi
 
-    if (( (directive & (dirFilterExt | dirFilterDirs)) && !fileNames )); then
-        __PROGNAME_debug "a word that may run code: no file names"
-        return 1
-    elif (( directive & dirFilterExt )); then
+    if (( directive & dirFilterExt )); then
         local -a globs
         # An extension is a literal suffix: a glob operator or qualifier in it
         # would act, and a qualifier can run code. Each other character than a
@@ -206,7 +206,7 @@ _PROGNAME()
         (( directive & dirKeepOrder )) && describeFlags=(-V)
         (( directive & dirNoSpace )) && compaddOpts=(-S '')
         _describe "${describeFlags[@]}" "completions" candidates "${compaddOpts[@]}" "${flagOpts[@]}" && return 0
-        if (( (directive & dirNoFile) || !fileNames )); then
+        if (( directive & dirNoFile )); then
             __PROGNAME_debug "no match and no file completion"
             return 1
         fi
