@@ -17,12 +17,13 @@ __PROGNAME_debug()
 
 # Runs the program named by the first word with `args`, its output into
 # `output` and its standard error discarded. A name or path with nothing the
-# shell would expand is run as it stands, through eval when it is an alias, so
-# that the alias works as on the command line; otherwise the command
-# substitution's subshell becomes the program itself, one process rather than
-# two. Any other word is expanded as the shell would, if it holds only quotes, a
-# leading "~" and $NAME or ${NAME}: eval then runs nothing. A word with any
-# other expansion runs nothing (a subscript, a modifier, a glob operator, "="
+# shell would expand is run as it stands: the command substitution's subshell
+# becomes the program itself, one process rather than two. An alias, which zsh
+# leaves in the line under complete_aliases, goes through eval with aliases on
+# (completion turns them off), so that it works as on the command line. Any
+# other word is expanded as the shell would, if it holds only quotes, a leading
+# "~" and $NAME or ${NAME}: eval then runs nothing. A word with any other
+# expansion runs nothing (a subscript, a modifier, a glob operator, "="
 # expansion: "[", ":", "^", "#", "=" and a "~" after the first count as such),
 # nor one whose "~" or quoted "$" would stay as text in the path.
 __PROGNAME_run()
@@ -31,7 +32,7 @@ __PROGNAME_run()
     local -a match mbegin mend
     if [[ -n ${program} && ${program} != *[^-[:alnum:]_./+,:@]* ]]; then
         if alias -- "${program}" >/dev/null; then
-            output=$(eval "${program} REQCMD \"\${args[@]}\"" 2>/dev/null)
+            output=$(setopt aliases; eval "${program} REQCMD \"\${args[@]}\"" 2>/dev/null)
         else
             output=$("${program}" REQCMD "${args[@]}" 2>/dev/null)
         fi
