@@ -20,6 +20,8 @@ answers_standin "$ANSWERS" \
   "inner${TAB}a\\\\b\n:4" \
   "colon${TAB}a\\\\:b\n:4" \
   "files${TAB}:0" \
+  "ext${TAB}txt\n:8" \
+  "dirs${TAB}:16" \
   "control${TAB}one\ttitle \033]0;TITLE-SET\007 here\ntwo\tred \033[31mRED\n:4" \
   "help${TAB}_activeHelp_ help \033]0;TITLE-SET\007 and \033[31mRED\nbuild\nbuilt\n:4"
 STANDIN=$ANSWERS/korro
@@ -41,6 +43,8 @@ for folder in '$(touch ran)d' '`touch ran`e' "q'uote" 'back\slash' 'do$HOME' '~t
   mkdir -p "$FILES/$folder"
   touch "$FILES/$folder/inside.txt"
 done
+mkdir -p "$FILES/two'levels/inner"
+touch "$FILES/two'levels/a.txt" "$FILES/two'levels/b.md"
 
 mkdir -p "$WORK/zdot"
 cat >"$WORK/zdot/.zshrc" <<RC
@@ -111,6 +115,9 @@ insert "a value ending in a backslash, with a description" "$STANDIN trailing " 
 insert "a backslash alone, with a description" "$STANDIN alone " "$STANDIN alone \\\\ "
 insert "a backslash inside a value" "$STANDIN inner " "$STANDIN inner a\\\\b "
 insert "a backslash before a ':'" "$STANDIN colon " "$STANDIN colon a\\\\:b "
+# Extensions and directories under a folder whose name holds a quote.
+insert "file extensions under a quoted folder" "$STANDIN ext two\\'levels/a" "$STANDIN ext two\\'levels/a.txt "
+insert "directories under a quoted folder" "$STANDIN dirs two\\'levels/" "$STANDIN dirs two\\'levels/inner/"
 # In a flag's value the flag part stays as typed.
 insert "file names under a flag's value" "$STANDIN files --x=back\\\\slash/" "$STANDIN files --x=back\\\\slash/inside.txt "
 check "Enter passed each inserted value to korro as it was sent" "\
@@ -120,6 +127,8 @@ request <trailing> <a\\> active-help=unset
 request <alone> <\\> active-help=unset
 request <inner> <a\\b> active-help=unset
 request <colon> <a\\:b> active-help=unset
+request <ext> <two'levels/a.txt> active-help=unset
+request <dirs> <two'levels/inner/> active-help=unset
 request <files> <--x=back\\slash/inside.txt> active-help=unset" "$(grep -v '<__complete>' "$STANDIN_LOG")"
 
 # --- control characters are shown, not sent ----------------------------------------------
