@@ -3,7 +3,8 @@
 # file names under folders whose names hold quotes, backslashes, "$" and
 # backquotes (the real korro, its ssh a stand-in that logs its arguments), and
 # values that hold "=" and backslashes (a stand-in korro). Control characters
-# in descriptions and active-help lines are shown, never sent to the terminal.
+# in values, descriptions and active-help lines are shown, never sent to the
+# terminal.
 source "$TESTS_DIR/shells/lib.sh"
 require_program zsh
 require_program tmux
@@ -22,8 +23,9 @@ answers_standin "$ANSWERS" \
   "files${TAB}:0" \
   "ext${TAB}txt\n:8" \
   "dirs${TAB}:16" \
-  "control${TAB}one\ttitle \033]0;TITLE-SET\007 here\ntwo\tred \033[31mRED\n:4" \
-  "help${TAB}_activeHelp_ help \033]0;TITLE-SET\007 and \033[31mRED\nbuild\nbuilt\n:4"
+  "value${TAB}one\033]0;TITLE-VALUE\007\tIts description\ntwo\033[31mRED\n:4" \
+  "control${TAB}one\ttitle \033]0;TITLE-DESCRIPTION\007 here\ntwo\tred \033[31mRED\n:4" \
+  "help${TAB}_activeHelp_ help \033]0;TITLE-HELP\007 and \033[31mRED\nbuild\nbuilt\n:4"
 STANDIN=$ANSWERS/korro
 export STANDIN_LOG=$WORK/requests.log
 
@@ -132,18 +134,22 @@ request <dirs> <two'levels/inner/> active-help=unset
 request <files> <--x=back\\slash/inside.txt> active-help=unset" "$(grep -v '<__complete>' "$STANDIN_LOG")"
 
 # --- control characters are shown, not sent ----------------------------------------------
-# The title a test would see changed, and the red it would see.
+# The title each case would set, and the red it would show.
 title() { T display-message -p -t t '#{pane_title}'; }
-no_title_set() { check "$1: the terminal's title stays" "not set" "$([[ $(title) == *TITLE-SET* ]] && echo set || echo "not set")"; }
+no_title_set() { check "$1: the terminal's title stays" "not $2" "$([[ $(title) == *"$2"* ]] || echo not) $2"; }
 no_red() { check "$1: no red text" "none" "$([[ $(T capture-pane -e -p -t t) == *$'\e[31m'* ]] && echo red || echo none)"; }
 typed "descriptions show their control characters" "$STANDIN control " Tab \
-  'title \^\[\]0;TITLE-SET\^G here'
-no_title_set descriptions
+  'title \^\[\]0;TITLE-DESCRIPTION\^G here'
+no_title_set descriptions TITLE-DESCRIPTION
 no_red descriptions
+typed "values with a description show their control characters" "$STANDIN value " Tab \
+  'one\^\[\]0;TITLE-VALUE\^G +-- Its description'
+no_title_set values TITLE-VALUE
+no_red values
 # The second TAB lists the candidates under the active-help line.
 typed "an active-help line shows its control characters" "$STANDIN help b" Tab Tab \
-  'help \^\[\]0;TITLE-SET\^G and \^\[\[31mRED'
-no_title_set "active help"
+  'help \^\[\]0;TITLE-HELP\^G and \^\[\[31mRED'
+no_title_set "active help" TITLE-HELP
 no_red "active help"
 
 check "nothing in the names ran" "" "$(cd "$FILES" && ls ran 2>/dev/null)"

@@ -106,7 +106,7 @@ _PROGNAME()
     local activeHelpMarker="_activeHelp_ "
     local lastWord output directive line value word MATCH MBEGIN MEND
     local -a match mbegin mend
-    local -a args answer values candidates activeHelp flagOpts describeFlags compaddOpts
+    local -a args answer values candidates matches activeHelp flagOpts describeFlags compaddOpts
 
     __PROGNAME_debug "--- completing: CURRENT=${CURRENT} words=${words[*]}"
 
@@ -157,10 +157,13 @@ _PROGNAME()
             continue
         fi
         # _describe splits "value:description" at the first unescaped ":"
-        # and takes a backslash as the escape of the character after it.
+        # and takes a backslash as the escape of the character after it. It
+        # lists the candidates, with control characters shown as ^X so that
+        # none of them reaches the terminal, and inserts the matches.
         value=${line%%$'\t'*}
         values+=("${value}")
-        value=${${value//\\/\\\\}//:/\\:}
+        matches+=("${${value//\\/\\\\}//:/\\:}")
+        value=${${${(V)value}//\\/\\\\}//:/\\:}
         if [[ ${line} == *$'\t'* ]]; then
             candidates+=("${value}:${(V)line#*$'\t'}")
         else
@@ -168,8 +171,7 @@ _PROGNAME()
         fi
     done
 
-    # Control characters in a message or a description are shown as ^X, so
-    # that none of them reaches the terminal.
+    # Active-help lines are messages, their control characters shown as ^X.
     for line in "${activeHelp[@]}"; do
         compadd -x "${(V)line}"
     done
@@ -206,7 +208,7 @@ _PROGNAME()
     else
         (( directive & dirKeepOrder )) && describeFlags=(-V)
         (( directive & dirNoSpace )) && compaddOpts=(-S '')
-        _describe "${describeFlags[@]}" "completions" candidates "${compaddOpts[@]}" "${flagOpts[@]}" && return 0
+        _describe "${describeFlags[@]}" "completions" candidates matches "${compaddOpts[@]}" "${flagOpts[@]}" && return 0
         if (( directive & dirNoFile )); then
             __PROGNAME_debug "no match and no file completion"
             return 1
