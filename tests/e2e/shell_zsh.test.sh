@@ -152,10 +152,10 @@ expected_requests+="request <__complete> <a b> active-help=unset$NL"
 run_zsh "$STANDIN_BIN"
 check_requests "${expected_requests%"$NL"}"
 
-# The program word as typed still names the program: an alias, a path, a path
-# with a blank, "~" before a plain or an escaped path (zsh finds no completion
-# for a quoted one). korro is not on the
-# search path here, so every request below came through the program word.
+# The program word as typed still names the program: an alias, a function, a
+# global alias, a path, a path with a blank, "~" before a plain or an escaped
+# path (zsh finds no completion for a quoted one). korro is not on the search
+# path here, so every request below came through the program word.
 mkdir -p "$HOME/bin" "$WORK/my dir"
 ln -s "$STANDIN_BIN/korro" "$HOME/bin/korro"
 ln -s "$STANDIN_BIN/korro" "$WORK/my dir/korro"
@@ -163,6 +163,7 @@ ln -s "$STANDIN_BIN/korro" "$WORK/my dir/korro"
 # shellcheck disable=SC2088 # "~" is for the shell under test
 PROGRAMS=(
   "k"
+  "kf"
   "$STANDIN_BIN/korro"
   "$(printf %q "$WORK/my dir/korro")"
   "~/bin/korro"
@@ -170,11 +171,21 @@ PROGRAMS=(
 )
 add_command "source $SCRIPT"
 add_command "alias k=$STANDIN_BIN/korro; compdef _korro k"
+# A function and a global alias by the name typed run as on the command line.
+add_command "kf() { $STANDIN_BIN/korro \"\$@\"; }; alias -g kg=$STANDIN_BIN/korro; compdef _korro kf kg"
 expected_requests=""
 for program in "${PROGRAMS[@]}"; do
   add_case "program word: $program" ':4' "$program b" " ; nmatches=0 ; line=<$program b>"
   expected_requests+="request <__complete> <b> active-help=unset$NL"
 done
+# zsh puts an alias's text in the program word before completion, unless
+# complete_aliases is set: then the script expands it as the command line would.
+add_command "setopt complete_aliases"
+for program in k kg; do
+  add_case "program word with complete_aliases: $program" ':4' "$program b" " ; nmatches=0 ; line=<$program b>"
+  expected_requests+="request <__complete> <b> active-help=unset$NL"
+done
+add_command "unsetopt complete_aliases"
 # A program word with variables and "~" names the program the shell would run:
 # never one in a folder named as the word is typed, which a checkout could hold.
 # Any other expansion, and a "$" or "~" that stays text, runs nothing (zsh then

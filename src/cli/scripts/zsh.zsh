@@ -15,11 +15,15 @@ __PROGNAME_debug()
     fi
 }
 
-# Runs the program named by the first word with `args`. A name or path with
-# nothing the shell would expand goes through eval, so that an alias works as on
-# the command line. Any other is expanded as the shell would, if it holds only
-# quotes, a leading "~" and $NAME or ${NAME}: eval then runs nothing. A word with
-# any other expansion runs nothing (a subscript, a modifier, a glob operator, "="
+# Runs the program named by the first word with `args`, its output into
+# `output` and its standard error discarded. A name or path with nothing the
+# shell would expand is run as it stands: the command substitution's subshell
+# becomes the program itself, one process rather than two. An alias, which zsh
+# leaves in the line under complete_aliases, goes through eval with aliases on
+# (completion turns them off), so that it works as on the command line. Any
+# other word is expanded as the shell would, if it holds only quotes, a leading
+# "~" and $NAME or ${NAME}: eval then runs nothing. A word with any other
+# expansion runs nothing (a subscript, a modifier, a glob operator, "="
 # expansion: "[", ":", "^", "#", "=" and a "~" after the first count as such),
 # nor one whose "~" or quoted "$" would stay as text in the path.
 __PROGNAME_run()
@@ -27,7 +31,11 @@ __PROGNAME_run()
     local program=${words[1]} MATCH MBEGIN MEND
     local -a match mbegin mend
     if [[ -n ${program} && ${program} != *[^-[:alnum:]_./+,:@]* ]]; then
-        eval "${program} REQCMD \"\${args[@]}\""
+        if alias -- "${program}" >/dev/null; then
+            output=$(setopt aliases; eval "${program} REQCMD \"\${args[@]}\"" 2>/dev/null)
+        else
+            output=$("${program}" REQCMD "${args[@]}" 2>/dev/null)
+        fi
         return
     fi
     local name='[[:alpha:]_][[:alnum:]_]*'
@@ -35,9 +43,61 @@ __PROGNAME_run()
     local text='[^][*?{}$'\''"\\`|&;<>()[:space:]:^#~=]'
     local quoted="'[^'\$]*'|\"([^\"\\\\\$\`:[]|\\\\[^\$]|${var})*\"|\\\\[^\$]"
     [[ ${program} =~ "^(~[[:alnum:]._+-]*)?(${text}|${quoted}|${var})*\$" ]] || return
-    eval "set -- ${program}"
-    (( $# == 1 )) && [[ -n $1 && $1 != '~'* ]] || return
-    "$1" REQCMD "${args[@]}"
+    output=$({
+        eval "set -- ${program}"
+        (( $# == 1 )) && [[ -n $1 && $1 != '~'* ]] || return
+        "$1" REQCMD "${args[@]}"
+    } 2>/dev/null)
+}
+
+# Completes file names with _files and OPTIONS, in the directory BASE when it
+# is not empty; fails, offering none, for a word whose expansion could run code.
+#
+# Text that its quoting makes literal (every "$", backquote, glob character,
+# leading "~" or "=" escaped or quoted) is read by its dequoted text and never
+# expanded; zsh hands the word over in the form its open quote
+# (compstate[quote]) gives it. When its directory part holds what _files would
+# expand or cannot follow ("$", a backquote, a quote, a backslash, a leading
+# "~"), the directory is looked up here, by its dequoted text, and the typed
+# part stays on the line as it is. Any other word goes to _files as typed,
+# which expands a word with a "$" before a "/" to find its directory, and so
+# runs a $(...) in it: file names then only for a word whose every "$" begins
+# $NAME or ${NAME}, and with no backquote. Uses _PROGNAME's lastWord and
+# flagOpts.
+__PROGNAME_files()
+{
+    local base=$1 text=${PREFIX}${SUFFIX} literal=0 typed dir
+    shift
+    case ${compstate[quote]} in
+    (\'|\$\') literal=1 ;;
+    (\") [[ ${text//\\?/} != *[\$\`]* ]] && literal=1 ;;
+    (*) [[ ${text//\\?/} != ([=~]*|*[^-[:alnum:]_./+,:@%=]*) ]] && literal=1 ;;
+    esac
+    if (( !literal )); then
+        local expands='`|[$]([^[:alnum:]_{]|[{]([[:alpha:]_][[:alnum:]_]*)?([^[:alnum:]_}]|$))'
+        for text in "${lastWord}" "${IPREFIX}${PREFIX}${SUFFIX}${ISUFFIX}"; do
+            if [[ ${text} =~ ${expands} ]]; then
+                __PROGNAME_debug "a word that may run code: no file names"
+                return 1
+            fi
+        done
+    elif [[ ${PREFIX} == */* ]]; then
+        typed=${PREFIX%/*}/
+        if [[ ${compstate[quote]} == \' ]]; then
+            dir=${typed}
+        else
+            dir=${(Q)${:-${compstate[quote]}${typed}${compstate[quote]#\$}}}
+        fi
+        (( ${#flagOpts} )) && dir=${dir#"${(Q)flagOpts[2]}"}
+        if [[ ${dir} == *[\$\`\'\"\\]* || ${dir} == \~* ]]; then
+            [[ ${dir} == /* ]] || dir=${base:-${PWD}}/${dir}
+            IPREFIX+=${typed}
+            PREFIX=${PREFIX##*/}
+            _files -W "${dir}" "$@"
+            return
+        fi
+    fi
+    _files "${flagOpts[@]}" ${base:+-W} ${base:+"${base}"} "$@"
 }
 
 _PROGNAME()
@@ -46,7 +106,7 @@ _PROGNAME()
     local activeHelpMarker="_activeHelp_ "
     local lastWord output directive line value word MATCH MBEGIN MEND
     local -a match mbegin mend
-    local -a args answer values candidates activeHelp flagOpts describeFlags compaddOpts
+    local -a args answer values candidates matches activeHelp flagOpts describeFlags compaddOpts
 
     __PROGNAME_debug "--- completing: CURRENT=${CURRENT} words=${words[*]}"
 
@@ -68,25 +128,18 @@ _PROGNAME()
         # The cursor follows a blank: ask for the completions of an empty word.
         args+=("")
     fi
-    # Of --flag=value the program completes the value; zsh must see the whole word.
-    if [[ ${lastWord} =~ '^(-.*=)' ]]; then
-        flagOpts=(-P "${match[1]}")
+    # Of --flag=value the program completes the value, which may hold "=" of
+    # its own; zsh must see the whole word.
+    if [[ ${lastWord} == -*=* ]]; then
+        flagOpts=(-P "${lastWord%%=*}=")
     fi
-    # _files expands a word with a "$" before a "/" to find its directory, and
-    # so runs a $(...) in it. File names only for a word whose every "$" begins
-    # $NAME or ${NAME}, and with no backquote.
-    local text fileNames=1
-    local expands='`|[$]([^[:alnum:]_{]|[{]([[:alpha:]_][[:alnum:]_]*)?([^[:alnum:]_}]|$))'
-    for text in "${lastWord}" "${IPREFIX}${PREFIX}${SUFFIX}${ISUFFIX}"; do
-        [[ ${text} =~ ${expands} ]] && fileNames=0
-    done
     __PROGNAME_debug "request: ${words[1]} REQCMD ${(j: :)${(@q-)args}}"
 
-    output=$(__PROGNAME_run 2>/dev/null)
+    __PROGNAME_run
     answer=("${(@f)output}")
     directive=0
-    if [[ ${answer[-1]} =~ '^:([0-9]+)$' ]]; then
-        directive=${match[1]}
+    if [[ ${answer[-1]} == :<-> ]]; then
+        directive=${answer[-1]#:}
         answer[-1]=()
     fi
     __PROGNAME_debug "directive: ${directive}, ${#answer} line(s)"
@@ -103,29 +156,31 @@ _PROGNAME()
             [[ -n ${line} ]] && activeHelp+=("${line}")
             continue
         fi
-        # _describe splits "value:description" at the first unescaped ":".
+        # _describe splits "value:description" at the first unescaped ":"
+        # and takes a backslash as the escape of the character after it. It
+        # lists the candidates, with control characters shown as ^X so that
+        # none of them reaches the terminal, and inserts the matches.
         value=${line%%$'\t'*}
         values+=("${value}")
-        value=${value//:/\\:}
+        matches+=("${${value//\\/\\\\}//:/\\:}")
+        value=${${${(V)value}//\\/\\\\}//:/\\:}
         if [[ ${line} == *$'\t'* ]]; then
-            candidates+=("${value}:${line#*$'\t'}")
+            candidates+=("${value}:${(V)line#*$'\t'}")
         else
             candidates+=("${value}")
         fi
     done
 
+    # Active-help lines are messages, their control characters shown as ^X.
     for line in "${activeHelp[@]}"; do
-        compadd -x "${line}"
+        compadd -x "${(V)line}"
     done
     if (( ${#activeHelp} > 0 )) &&
         { (( ${#candidates} > 0 )) || (( (directive & dirNoFile) == 0 )); }; then
         compadd -x "--"
     fi
 
-    if (( (directive & (dirFilterExt | dirFilterDirs)) && !fileNames )); then
-        __PROGNAME_debug "a word that may run code: no file names"
-        return 1
-    elif (( directive & dirFilterExt )); then
+    if (( directive & dirFilterExt )); then
         local -a globs
         # An extension is a literal suffix: a glob operator or qualifier in it
         # would act, and a qualifier can run code. Each other character than a
@@ -141,24 +196,24 @@ _PROGNAME()
             globs+=(-g "${line}")
         done
         __PROGNAME_debug "file patterns: ${globs[*]}"
-        _files "${flagOpts[@]}" "${globs[@]}"
+        __PROGNAME_files "" "${globs[@]}"
     elif (( directive & dirFilterDirs )); then
         if [[ -n ${values[1]} ]]; then
             local dir=${values[1]}
             [[ ${dir} == /* ]] || dir=${PWD}/${dir}
-            _files "${flagOpts[@]}" -W "${dir}" -/
+            __PROGNAME_files "${dir}" -/
         else
-            _files "${flagOpts[@]}" -/
+            __PROGNAME_files "" -/
         fi
     else
         (( directive & dirKeepOrder )) && describeFlags=(-V)
         (( directive & dirNoSpace )) && compaddOpts=(-S '')
-        _describe "${describeFlags[@]}" "completions" candidates "${compaddOpts[@]}" "${flagOpts[@]}" && return 0
-        if (( (directive & dirNoFile) || !fileNames )); then
+        _describe "${describeFlags[@]}" "completions" candidates matches "${compaddOpts[@]}" "${flagOpts[@]}" && return 0
+        if (( directive & dirNoFile )); then
             __PROGNAME_debug "no match and no file completion"
             return 1
         fi
-        _files "${flagOpts[@]}"
+        __PROGNAME_files ""
     fi
 }
 
