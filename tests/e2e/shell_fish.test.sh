@@ -274,14 +274,13 @@ cat >>"$TMUX_HOME/.config/fish/config.fish" <<'EOF'
 # Writes the shell's state to FILE; STATUS is $status as the line calling it saw it.
 function snap -a __snap_file __snap_status
     # Set by every command line, not by a TAB: its text, name, duration and
-    # status (compared as STATUS). The script's own globals hold what one
-    # TAB's registrations share.
+    # status (compared as STATUS). Every other global and universal variable
+    # counts, the script's own too.
     set -l __snap_skip _ history CMD_DURATION status pipestatus status_generation
     begin
         echo "last status: $__snap_status"
         for __snap_name in (set -g -n) (set -U -n)
             contains -- $__snap_name $__snap_skip; and continue
-            string match -q -- '__korro_*' $__snap_name; and continue
             printf 'variable %s = %s\n' $__snap_name (string join ' ' -- (string escape -- $$__snap_name))
         end
         functions -a -n | string replace -r '^' 'function '
@@ -359,7 +358,11 @@ answers_standin "$ANSWERS" "${DIRECTIVE_ANSWERS[@]}" \
   "subst${TAB}\$(touch ran)a\n\$(touch ran)b\n:4" \
   "blank${TAB}a b1\na b2\n:4" \
   "flag${TAB}one\n:4" \
-  "marks${TAB};touch ran;\`touch ran\`'\"\n:4"
+  "marks${TAB};touch ran;\`touch ran\`'\"\n:4" \
+  "env${TAB}KEY=v1\na=b c\n:4" \
+  "tilde${TAB}~root\n:4" \
+  "controls${TAB}one\tfirst \e]0;TITLED\a\e[31mRED\ntwo\tsecond \e[31mRED\n:4" \
+  "help${TAB}_activeHelp_ \e]0;HELPED\a\e[31mHELP\nbuild\nbuilt\n:4"
 STANDIN_LOG=$REQUESTS
 SNAP_BEFORE=$WORK/before.txt
 SNAP_AFTER=$WORK/after.txt
@@ -381,6 +384,8 @@ enter "snap $SNAP_AFTER \$status"
 within 20 test -s "$SNAP_AFTER" || check "tmux: the state after the TABs is written" "a file" "$(screen)"
 check "tmux: the status before the TABs" "last status: 7" "$(head -n 1 "$SNAP_BEFORE")"
 check "tmux: TABs leave the state as it was" "" "$(diff "$SNAP_BEFORE" "$SNAP_AFTER" 2>&1)"
+# The same leftovers after both rounds would look like no change: none at all.
+check "tmux: no variable of the script's outlives a TAB" "" "$(grep '^variable __korro' "$SNAP_AFTER")"
 
 : >"$REQUESTS"
 # shellcheck disable=SC2034 # read by insert
@@ -399,5 +404,44 @@ request <blank> <a b> active-help=unset
 request <flag> <--x'; touch ran; '=one> active-help=unset
 request <marks> <;touch ran;\`touch ran\`'\"> active-help=unset" "$(grep -v '<__complete>' "$REQUESTS")"
 check "tmux: nothing in the values ran" "" "$(cd "$FILES" && ls ran 2>/dev/null)"
+
+# The flag part of a "--flag=value" word ends at its first "="; the value
+# after it may hold more. fish never escapes a leading "~" that it inserts, so
+# a value starting with one is offered only after a typed "\~" or quote,
+# which keeps it literal.
+: >"$REQUESTS"
+insert "tmux: a flag value holding '=' follows the flag part" \
+  "$ANSWERS/korro env --env=KEY=" "$ANSWERS/korro env --env=KEY=v1 "
+insert "tmux: a flag value holding '=' and a blank follows the flag part" \
+  "$ANSWERS/korro env --env=a=" "$ANSWERS/korro env --env=a=b\\ c "
+insert "tmux: a value starting with '~' after a typed '\\~'" \
+  "$ANSWERS/korro tilde \\~r" "$ANSWERS/korro tilde \\~root "
+insert "tmux: a value starting with '~' in quotes" \
+  "$ANSWERS/korro tilde '~" "$ANSWERS/korro tilde '~root' "
+insert "tmux: a value starting with '~' is not inserted where fish would expand it" \
+  "$ANSWERS/korro tilde " "$ANSWERS/korro tilde "
+check "tmux: Enter passed each value to korro as offered" "\
+request <env> <--env=KEY=v1> active-help=unset
+request <env> <--env=a=b c> active-help=unset
+request <tilde> <~root> active-help=unset
+request <tilde> <~root> active-help=unset
+request <tilde> active-help=unset" "$(grep -v '<__complete>' "$REQUESTS")"
+
+# A single value with the no-space bit gets fish's blank; no second value is
+# made up to keep it out, in the list or on the line.
+fish_typed "tmux: no-space bit, a single value: each TAB inserts it alone" \
+  'korro nospace build build build @' "$ANSWERS/korro nospace b" Tab Tab Tab @
+check "tmux: no-space bit, a single value: no made-up value on the screen" "" "$(screen | grep -F 'build.')"
+
+# Control characters in a description never reach the terminal, and an
+# active-help line, which fish cannot show, is no value.
+fish_typed "tmux: descriptions with control characters listed" 'one +.*two' "$ANSWERS/korro controls " Tab
+check "tmux: a description cannot set the terminal's title" no \
+  "$(T display-message -p -t t '#{pane_title}' | grep -q TITLED && echo yes || echo no)"
+check "tmux: a description cannot colour the screen" "" "$(T capture-pane -e -p -t t | grep -F $'\e[31mRED')"
+fish_typed "tmux: an active-help line is no value" 'built' "$ANSWERS/korro help " Tab
+check "tmux: an active-help line is not shown" "" "$(screen | grep -e HELP -e _activeHelp_)"
+check "tmux: an active-help line cannot set the terminal's title" no \
+  "$(T display-message -p -t t '#{pane_title}' | grep -q HELPED && echo yes || echo no)"
 
 finish

@@ -199,6 +199,16 @@ function __PROGIDENT_perform_completion
     # The flag part of a current "--flag=value" word goes in front of each
     # value; it ends at the first "=".
     string match -qr -- '^(?<flag>-[^=]*=)' $current; and set answer $flag$answer
+    # fish never escapes a leading "~" that it inserts, and on Enter expands
+    # it to a home folder. Such a value is offered only where fish adds to a
+    # word typed with "\~" or a quote before the "~", and only if it starts
+    # with that word, so that fish appends to it rather than replace it.
+    if string match -q -- '~*' $answer ''
+        set -l typed '(?!)'
+        string match -qr -- '^(?:\\\\|[\'"])~' $token
+        and set typed (string escape --style=regex -- $current)
+        set answer (string match -r -- "^(?:(?!~)|$typed).*" $answer)
+    end
     # Without the no-file bit fish's own file names stand in for an answer
     # with nothing that fits the current word.
     if test $nofile = 0
