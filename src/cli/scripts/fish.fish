@@ -107,7 +107,7 @@ end
 
 # Sets __PROGIDENT_results to what fish offers for the line up to the cursor
 # and __PROGIDENT_order to how: "keep" or "sort", then "later" where fish
-# expands the values after every condition. True for "keep"; with neither
+# expands the values after every condition. True for "sort"; with neither
 # set, fish's own file names stand in. Every TAB runs this, so each step is
 # the one builtin that does it: a builtin sets a variable straight from a
 # pipe, and a command substitution costs more than most steps together.
@@ -122,6 +122,9 @@ function __PROGIDENT_perform_completion
     set -l current ''
     if test "$token" = \n
         set -e words[-1]
+    else if string match -qr -- '^(?<current>[-A-Za-z0-9_./+,:@=]+)\n\z' $token
+        # Nothing in a plain word changes in the tokenizer's reading.
+        set -e words[-2..-1]
     else if not string match -qr -- '[\'"\\\\]' $token
         test "$words[-1]" = \n; and set -e words[-1]
         string match -qr -- '(?s)^(?<current>.*?)\n?\z' $words[-1]
@@ -129,7 +132,8 @@ function __PROGIDENT_perform_completion
     else
         # A word fish cannot unescape, such as one ending in a lone backslash,
         # is left to fish's own completion. An open quote with nothing in it
-        # holds the line feed alone.
+        # holds the line feed alone. The failed pattern above emptied current.
+        set current ''
         string match -qr -- '(?s)^(?<token>.*)\n\z' $token
         string unescape -- $token >/dev/null; or return
         if test "$words[-1]" != \n
@@ -157,14 +161,22 @@ function __PROGIDENT_perform_completion
     # fish cannot show active help: the program is told to leave it out, and
     # any line of it is dropped.
     ACTIVEHELPVAR=0 $program REQCMD $words[2..-1] $current 2>/dev/null | read -lz -d \n -a answer
-    # Blank lines after the directive line are no part of the answer. The x,
-    # never blank, keeps string from reading its input once no line is left.
-    while string match -qr -- '^\s*$' $answer[-1] x
+    # The line feed that ends the answer leaves an empty last line. An x, which
+    # no pattern here fits, keeps string from reading its input once no line
+    # is left.
+    contains -- '' $answer[-1]; and set -e answer[-1]
+    if string match -qr -- '^:(?<directive>[0-9]+)$' $answer[-1] x
         set -e answer[-1]
+    else
+        # Blank lines after the directive line are no part of the answer; an
+        # answer without one has directive 0. A pattern that fails to match
+        # empties its named groups.
+        while string match -qr -- '^\s*$' $answer[-1] x
+            set -e answer[-1]
+        end
+        set -q answer[1]; or return
+        string match -qr -- '^:(?<directive>[0-9]+)$' $answer[-1]; and set -e answer[-1]; or set directive 0
     end
-    set -q answer[1]; or return
-    # A pattern that fails to match empties its named groups.
-    string match -qr -- '^:(?<directive>[0-9]+)$' $answer[-1]; and set -e answer[-1]; or set directive 0
     string match -q -- '_activeHelp_ *' $answer x; and set answer (string match -v -- '_activeHelp_ *' $answer)
     if test -n "$BASH_COMP_DEBUG_FILE"
         __PROGIDENT_debug "request: ACTIVEHELPVAR=0 "(string join ' ' -- (string escape -- $program REQCMD $words[2..-1] $current))
@@ -222,20 +234,24 @@ function __PROGIDENT_perform_completion
     # For a word like that fish checks every condition before it expands any
     # registration's values.
     string match -q -- '-*' $current; and set -a __PROGIDENT_order later
-    test $order = keep
+    test $order = sort
 end
 
-# The condition of the registration fish checks last, and its values: clears
-# what one TAB's registrations share once every registration has expanded its
-# values. Where fish expands them only after every condition, it holds, and
-# its values, the last expanded, clear. Prints nothing.
-function __PROGIDENT_clear
-    if contains later $__PROGIDENT_order
-        set -e __PROGIDENT_order[-1]
-        return 0
-    end
+# The condition of the registration fish checks last. It holds for an
+# answer in the program's order, and where fish expands values only after
+# every condition, so that its values, the last expanded, clear what one
+# TAB's registrations share; otherwise it clears that at once.
+function __PROGIDENT_kept
+    contains keep $__PROGIDENT_order; or contains later $__PROGIDENT_order; and return 0
     set -e __PROGIDENT_order __PROGIDENT_results
     return 1
+end
+
+# The values of that registration: an answer in the program's order, which
+# it then clears.
+function __PROGIDENT_take_kept
+    contains keep $__PROGIDENT_order; and set -q __PROGIDENT_results[1]; and printf '%s\n' $__PROGIDENT_results
+    set -e __PROGIDENT_order __PROGIDENT_results
 end
 
 # Completions that fish would autoload for PROGNAME later must not come on top
@@ -254,7 +270,6 @@ end
 complete -c PROGNAME -e
 
 # fish checks the conditions of the latest registration first: the program
-# runs once a TAB, for the last of these.
-complete -c PROGNAME -n __PROGIDENT_clear -a '(__PROGIDENT_clear)'
-complete -c PROGNAME -n 'contains sort $__PROGIDENT_order' -f -a '$__PROGIDENT_results'
-complete -k -c PROGNAME -n __PROGIDENT_perform_completion -f -a '$__PROGIDENT_results'
+# runs once a TAB, for the first condition checked.
+complete -k -c PROGNAME -n __PROGIDENT_kept -f -a '(__PROGIDENT_take_kept)'
+complete -c PROGNAME -n __PROGIDENT_perform_completion -f -a '$__PROGIDENT_results'
