@@ -44,6 +44,14 @@ cp "$SCRIPT" "$HOME/.config/fish/completions/korro.fish"
 check "real: autoloaded from ~/.config/fish/completions" '<shell	Open an interactive shell in a container>' \
   "$(cd "$FILES" && PATH=$REAL_BIN:$ORIG_PATH fish -c 'complete --do-complete "korro sh"' | sed 's/.*/<&>/')"
 rm -r "$HOME/.config/fish"
+# A completion file of fish's own for korro, which fish would load on the
+# first TAB, is loaded and cleared when the script is sourced: nothing of it
+# comes on top of the script's answer, on the first TAB or the next.
+mkdir -p "$WORK/autoload"
+echo 'complete -c korro -f -a from-autoload' >"$WORK/autoload/korro.fish"
+check "real: a completion file fish would load for korro adds nothing" "" \
+  "$(cd "$FILES" && PATH=$REAL_BIN:$ORIG_PATH fish --no-config -c "set -p fish_complete_path $WORK/autoload
+    source $SCRIPT; complete --do-complete 'korro '; complete --do-complete 'korro '" | grep from-autoload)"
 
 # --- every directive bit, through the stand-in -----------------------------------
 export STANDIN_LOG=$REQUESTS

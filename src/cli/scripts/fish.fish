@@ -259,15 +259,13 @@ end
 # the first completion of a command it can find; one for a path that lists
 # nothing costs no directory listing.
 complete -c PROGNAME -e
-if type -q "PROGNAME"
-    for dir in $fish_complete_path
-        if test -f "$dir/PROGNAME.fish"
-            complete --do-complete "PROGNAME /dev/null/" >/dev/null 2>&1
-            break
-        end
+for dir in $fish_complete_path
+    if test -f "$dir/PROGNAME.fish"
+        type -q "PROGNAME"; and complete --do-complete "PROGNAME /dev/null/" >/dev/null 2>&1
+        complete -c PROGNAME -e
+        break
     end
 end
-complete -c PROGNAME -e
 
 # fish checks the conditions of the latest registration first: the program
 # runs once a TAB, for the first condition checked.
