@@ -44,11 +44,21 @@ cp "$SCRIPT" "$HOME/.config/fish/completions/korro.fish"
 check "real: autoloaded from ~/.config/fish/completions" '<shell	Open an interactive shell in a container>' \
   "$(cd "$FILES" && PATH=$REAL_BIN:$ORIG_PATH fish -c 'complete --do-complete "korro sh"' | sed 's/.*/<&>/')"
 rm -r "$HOME/.config/fish"
+# A completion file of fish's own for korro, which fish would load on the
+# first TAB, is loaded and cleared when the script is sourced: nothing of it
+# comes on top of the script's answer, on the first TAB or the next.
+mkdir -p "$WORK/autoload"
+echo 'complete -c korro -f -a from-autoload' >"$WORK/autoload/korro.fish"
+check "real: a completion file fish would load for korro adds nothing" "" \
+  "$(cd "$FILES" && PATH=$REAL_BIN:$ORIG_PATH fish --no-config -c "set -p fish_complete_path $WORK/autoload
+    source $SCRIPT; complete --do-complete 'korro '; complete --do-complete 'korro '" | grep from-autoload)"
 
 # --- every directive bit, through the stand-in -----------------------------------
 export STANDIN_LOG=$REQUESTS
 add_command "source $SCRIPT"
-add_case "no-space bit: a second value keeps fish from adding a blank" 'build\tdesc\n:2' 'korro b' '<build{desc}><build.>'
+# fish adds a blank after a single value; a second value would keep it out,
+# but the program never sent one.
+add_case "no-space bit: a single value is offered alone, as sent" 'build\tdesc\n:2' 'korro b' '<build{desc}>'
 add_case "no-space bit: not for a value ending in '='" 'level=\n:2' 'korro l' '<level=>'
 add_case "no-space bit: several values stay as they are" 'build\nbuilt\n:2' 'korro bu' '<build><built>'
 add_case "keep-order bit" 'zeta\nalpha\nmid\n:36' 'korro ' '<zeta><alpha><mid>'
@@ -75,7 +85,7 @@ done
 # A word fish cannot unescape is left to fish: no request, fish's file names.
 add_case "current word ending in a lone backslash" 'x\n:4' 'korro a\' '<a.txt>'
 add_case "no-space bit: a quoted current word is matched without its quote" 'build\tdesc\n:2' 'korro "b' \
-  '<build{desc}><build.>'
+  '<build{desc}>'
 # A line feed inside an earlier word: one word, in quotes or escaped.
 add_case "earlier word with a line feed in quotes" 'x\n:4' 'korro build "a␤b" x' '<x>'
 add_case "earlier word with an escaped line feed" 'x\n:4' 'korro build a\nb x' '<x>'
@@ -172,7 +182,6 @@ check "fish printed nothing on the terminal" "" "$(<"$WORK/stderr")"
 check "no korro from a literal folder ran" "" "$(cat "$LITERAL_RAN" 2>/dev/null)"
 
 # One request per TAB, also for an empty answer; active help always off.
-# Loading a script completes "korro " once when the program is on PATH.
 check_requests "\
 request <__complete> <b> active-help=0
 request <__complete> <l> active-help=0
@@ -221,7 +230,6 @@ request <__complete> <b> active-help=0
 request <__complete> <b> active-help=0
 request <__complete> <b> active-help=0
 request <__complete> <b> active-help=0
-request <__completeNoDesc> <> active-help=0
 request <__completeNoDesc> <b> active-help=0"
 
 # --- a long word -------------------------------------------------------------------
@@ -274,14 +282,13 @@ cat >>"$TMUX_HOME/.config/fish/config.fish" <<'EOF'
 # Writes the shell's state to FILE; STATUS is $status as the line calling it saw it.
 function snap -a __snap_file __snap_status
     # Set by every command line, not by a TAB: its text, name, duration and
-    # status (compared as STATUS). The script's own globals hold what one
-    # TAB's registrations share.
+    # status (compared as STATUS). Every other global and universal variable
+    # counts, the script's own too.
     set -l __snap_skip _ history CMD_DURATION status pipestatus status_generation
     begin
         echo "last status: $__snap_status"
         for __snap_name in (set -g -n) (set -U -n)
             contains -- $__snap_name $__snap_skip; and continue
-            string match -q -- '__korro_*' $__snap_name; and continue
             printf 'variable %s = %s\n' $__snap_name (string join ' ' -- (string escape -- $$__snap_name))
         end
         functions -a -n | string replace -r '^' 'function '
@@ -359,7 +366,11 @@ answers_standin "$ANSWERS" "${DIRECTIVE_ANSWERS[@]}" \
   "subst${TAB}\$(touch ran)a\n\$(touch ran)b\n:4" \
   "blank${TAB}a b1\na b2\n:4" \
   "flag${TAB}one\n:4" \
-  "marks${TAB};touch ran;\`touch ran\`'\"\n:4"
+  "marks${TAB};touch ran;\`touch ran\`'\"\n:4" \
+  "env${TAB}KEY=v1\na=b c\n:4" \
+  "tilde${TAB}~root\n:4" \
+  "controls${TAB}one\tfirst \e]0;TITLED\a\e[31mRED\ntwo\tsecond \e[31mRED\n:4" \
+  "help${TAB}_activeHelp_ \e]0;HELPED\a\e[31mHELP\nbuild\nbuilt\n:4"
 STANDIN_LOG=$REQUESTS
 SNAP_BEFORE=$WORK/before.txt
 SNAP_AFTER=$WORK/after.txt
@@ -381,6 +392,8 @@ enter "snap $SNAP_AFTER \$status"
 within 20 test -s "$SNAP_AFTER" || check "tmux: the state after the TABs is written" "a file" "$(screen)"
 check "tmux: the status before the TABs" "last status: 7" "$(head -n 1 "$SNAP_BEFORE")"
 check "tmux: TABs leave the state as it was" "" "$(diff "$SNAP_BEFORE" "$SNAP_AFTER" 2>&1)"
+# The same leftovers after both rounds would look like no change: none at all.
+check "tmux: no variable of the script's outlives a TAB" "" "$(grep '^variable __korro' "$SNAP_AFTER")"
 
 : >"$REQUESTS"
 # shellcheck disable=SC2034 # read by insert
@@ -399,5 +412,44 @@ request <blank> <a b> active-help=unset
 request <flag> <--x'; touch ran; '=one> active-help=unset
 request <marks> <;touch ran;\`touch ran\`'\"> active-help=unset" "$(grep -v '<__complete>' "$REQUESTS")"
 check "tmux: nothing in the values ran" "" "$(cd "$FILES" && ls ran 2>/dev/null)"
+
+# The flag part of a "--flag=value" word ends at its first "="; the value
+# after it may hold more. fish never escapes a leading "~" that it inserts, so
+# a value starting with one is offered only after a typed "\~" or quote,
+# which keeps it literal.
+: >"$REQUESTS"
+insert "tmux: a flag value holding '=' follows the flag part" \
+  "$ANSWERS/korro env --env=KEY=" "$ANSWERS/korro env --env=KEY=v1 "
+insert "tmux: a flag value holding '=' and a blank follows the flag part" \
+  "$ANSWERS/korro env --env=a=" "$ANSWERS/korro env --env=a=b\\ c "
+insert "tmux: a value starting with '~' after a typed '\\~'" \
+  "$ANSWERS/korro tilde \\~r" "$ANSWERS/korro tilde \\~root "
+insert "tmux: a value starting with '~' in quotes" \
+  "$ANSWERS/korro tilde '~" "$ANSWERS/korro tilde '~root' "
+insert "tmux: a value starting with '~' is not inserted where fish would expand it" \
+  "$ANSWERS/korro tilde " "$ANSWERS/korro tilde "
+check "tmux: Enter passed each value to korro as offered" "\
+request <env> <--env=KEY=v1> active-help=unset
+request <env> <--env=a=b c> active-help=unset
+request <tilde> <~root> active-help=unset
+request <tilde> <~root> active-help=unset
+request <tilde> active-help=unset" "$(grep -v '<__complete>' "$REQUESTS")"
+
+# A single value with the no-space bit gets fish's blank; no second value is
+# made up to keep it out, in the list or on the line.
+fish_typed "tmux: no-space bit, a single value: each TAB inserts it alone" \
+  'korro nospace build build build @' "$ANSWERS/korro nospace b" Tab Tab Tab @
+check "tmux: no-space bit, a single value: no made-up value on the screen" "" "$(screen | grep -F 'build.')"
+
+# Control characters in a description never reach the terminal, and an
+# active-help line, which fish cannot show, is no value.
+fish_typed "tmux: descriptions with control characters listed" 'one +.*two' "$ANSWERS/korro controls " Tab
+check "tmux: a description cannot set the terminal's title" no \
+  "$(T display-message -p -t t '#{pane_title}' | grep -q TITLED && echo yes || echo no)"
+check "tmux: a description cannot colour the screen" "" "$(T capture-pane -e -p -t t | grep -F $'\e[31mRED')"
+fish_typed "tmux: an active-help line is no value" 'built' "$ANSWERS/korro help " Tab
+check "tmux: an active-help line is not shown" "" "$(screen | grep -e HELP -e _activeHelp_)"
+check "tmux: an active-help line cannot set the terminal's title" no \
+  "$(T display-message -p -t t '#{pane_title}' | grep -q HELPED && echo yes || echo no)"
 
 finish

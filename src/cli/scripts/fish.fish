@@ -11,40 +11,6 @@ function __PROGIDENT_debug
     end
 end
 
-# Prints TEXT less its last COUNT characters, with no line feed after it: for
-# "| string split0", which takes it whole. A command substitution would split
-# a word at its own line feeds, and commandline and string end what they print
-# with one.
-function __PROGIDENT_cut -a text count
-    set -l length (math (string length -- "$text") - $count)
-    test $length -gt 0; or return 0
-    string repeat -N -n 1 -m $length -- "$text"
-end
-
-# Sets __PROGIDENT_words to the words before the cursor and __PROGIDENT_current
-# to the word at it, each as fish would pass it to a command: quotes and escapes
-# removed, nothing expanded and nothing run; __PROGIDENT_line keeps the line as
-# typed. False when fish could not read the current word.
-function __PROGIDENT_read_line
-    set -g __PROGIDENT_words
-    set -g __PROGIDENT_current ''
-    set -g __PROGIDENT_line (commandline -pc | string split0)
-    set -l token (commandline -ct | string split0)
-
-    # fish's own tokenizer splits the words before the current one; read keeps
-    # a word with a line feed whole.
-    __PROGIDENT_cut "$__PROGIDENT_line" (string length -- "$token") | read -g -z --tokenize -a __PROGIDENT_words
-
-    set token (__PROGIDENT_cut "$token" 1 | string split0)
-    test -n "$token"; or return 0
-    # A word fish cannot unescape, such as one ending in a lone backslash, is
-    # left to fish's own completion.
-    string unescape -- "$token" >/dev/null; or return 1
-    set -l unescaped (string unescape -- "$token" | string split0)
-    set -g __PROGIDENT_current (__PROGIDENT_cut "$unescaped" 1 | string split0)
-    return 0
-end
-
 # Prints the variable named $argv[1], escaped for fish: its values joined by
 # blanks with $argv[2] "quoted", as in double quotes, or else its one value.
 # False for a variable fish would not make one word of unquoted, and for
@@ -98,14 +64,14 @@ end
 # "~user" fish leaves as typed, for a word fish would not make one program
 # of, and for a line feed in it, which fish would take for the end of the
 # command: run as typed, such a word would name another program.
-function __PROGIDENT_program
+function __PROGIDENT_program -a line
     # Text, escaped or in quotes; a variable; double quotes (variables inside).
     # Each piece starts with its own characters: possessive quantifiers keep
     # a word that fits no piece from costing time.
     set -l lit '(?:\\\\.|\'(?:[^\'\\\\]|\\\\.)*+\'|[^\s\\\\\'"$*?{}();|&<>^])++'
     set -l dq '"(?:[^"\\\\]|\\\\.)*+"'
     set -l var '\$[A-Za-z0-9_]+(?![A-Za-z0-9_\[]|[^\x00-\x7f])'
-    set -l first (string split -m 1 \n -- "$__PROGIDENT_line")[1]
+    set -l first (string split -m 1 \n -- "$line")[1]
     set -l token (string match -r -- "^[ \t]*((?:$lit|$dq|$var)++)(?:[ \t]|\z)" "$first")[2]
     or begin
         __PROGIDENT_debug "the program word is no word this script expands"
@@ -139,131 +105,169 @@ function __PROGIDENT_program
     printf '%s\n' "$program"
 end
 
-# Prints the program's answer for the line up to the cursor: the candidates, each
-# with the flag part of a current "--flag=value" word in front, then the
-# directive line.
+# Sets __PROGIDENT_results to what fish offers for the line up to the cursor
+# and __PROGIDENT_order to how: "keep" or "sort", then "later" where fish
+# expands the values after every condition. True for "sort"; with neither
+# set, fish's own file names stand in. Every TAB runs this, so each step is
+# the one builtin that does it: a builtin sets a variable straight from a
+# pipe, and a command substitution costs more than most steps together.
 function __PROGIDENT_perform_completion
-    __PROGIDENT_read_line; or return
+    # The words as fish's own tokenizer splits and unescapes them, the current
+    # one last unless the cursor follows a blank; read keeps a word with a line
+    # feed whole. commandline ends what it prints with a line feed: a word of
+    # its own after a complete word, the end of one still open (a quote or a
+    # brace).
+    commandline -pc | read -lz --tokenize -a words
+    commandline -ct | read -lz token
+    set -l current ''
+    if test "$token" = \n
+        set -e words[-1]
+    else if string match -qr -- '^(?<current>[-A-Za-z0-9_./+,:@=]+)\n\z' $token
+        # Nothing in a plain word changes in the tokenizer's reading.
+        set -e words[-2..-1]
+    else if not string match -qr -- '[\'"\\\\]' $token
+        test "$words[-1]" = \n; and set -e words[-1]
+        string match -qr -- '(?s)^(?<current>.*?)\n?\z' $words[-1]
+        set -e words[-1]
+    else
+        # A word fish cannot unescape, such as one ending in a lone backslash,
+        # is left to fish's own completion. An open quote with nothing in it
+        # holds the line feed alone. The failed pattern above emptied current.
+        set current ''
+        string match -qr -- '(?s)^(?<token>.*)\n\z' $token
+        string unescape -- $token >/dev/null; or return
+        if test "$words[-1]" != \n
+            string match -qr -- '(?s)^(?<current>.*)\n\z' $words[-1]
+        else if string match -qr -- '(?s)^(?:[^\'"\\\\]|\\\\.|\'(?:[^\'\\\\]|\\\\.)*\'|"(?:[^"\\\\]|\\\\.)*")*$' $token
+            set -e words[-1]
+            set current $words[-1]
+        end
+        set -e words[-1]
+    end
+
     # The program word as typed, so that aliases and paths reach the same
     # program. It is run by name, never evaluated: nothing on the line runs.
-    set -l program (__PROGIDENT_program); or return
-    set -l current $__PROGIDENT_current
-    set -l args $__PROGIDENT_words[2..-1] "$current"
-    __PROGIDENT_debug "request: ACTIVEHELPVAR=0 "(string join ' ' -- (string escape -- $program REQCMD $args))
-
-    # fish cannot show active help: the program is told to leave it out.
-    set -l output (ACTIVEHELPVAR=0 $program REQCMD $args 2>/dev/null)
-    # Blank lines after the directive line are no part of the answer.
-    while test (count $output) -gt 0; and string match -qr -- '^\s*$' $output[-1]
-        set -e output[-1]
+    # A word that fish reads as plain characters needs none of the reading of
+    # quotes, escapes and variables: any it has as typed change nothing.
+    if not string match -qr -- '^(?<program>[A-Za-z0-9_./+,:@-]+)$' "$words[1]"
+        commandline -pc | read -lz line
+        string match -qr -- '(?s)^(?<line>.*)\n\z' $line
+        set program (__PROGIDENT_program $line); or return
+    else if not command -q -- $program; and not functions -q -- $program; and not builtin -q -- $program
+        __PROGIDENT_debug "no program "(string escape -- $program)
+        return 1
     end
-    test (count $output) -gt 0; or return
 
-    set -l flagPrefix (string match -r -- '^-.*=' "$current")
-    for line in $output[1..-2]
-        printf '%s%s\n' "$flagPrefix" $line
+    # fish cannot show active help: the program is told to leave it out, and
+    # any line of it is dropped.
+    ACTIVEHELPVAR=0 $program REQCMD $words[2..-1] $current 2>/dev/null | read -lz -d \n -a answer
+    # The line feed that ends the answer leaves an empty last line. An x, which
+    # no pattern here fits, keeps string from reading its input once no line
+    # is left.
+    contains -- '' $answer[-1]; and set -e answer[-1]
+    if string match -qr -- '^:(?<directive>[0-9]+)$' $answer[-1] x
+        set -e answer[-1]
+    else
+        # Blank lines after the directive line are no part of the answer; an
+        # answer without one has directive 0. A pattern that fails to match
+        # empties its named groups.
+        while string match -qr -- '^\s*$' $answer[-1] x
+            set -e answer[-1]
+        end
+        set -q answer[1]; or return
+        string match -qr -- '^:(?<directive>[0-9]+)$' $answer[-1]; and set -e answer[-1]; or set directive 0
     end
-    printf '%s\n' $output[-1]
+    string match -q -- '_activeHelp_ *' $answer x; and set answer (string match -v -- '_activeHelp_ *' $answer)
+    if test -n "$BASH_COMP_DEBUG_FILE"
+        __PROGIDENT_debug "request: ACTIVEHELPVAR=0 "(string join ' ' -- (string escape -- $program REQCMD $words[2..-1] $current))
+        __PROGIDENT_debug "directive: $directive, "(count $answer)" line(s)"
+    end
+
+    # An error, or file extensions or directories, which fish cannot filter
+    # by, leave the word to fish's own file names. The no-space bit asks
+    # nothing of this script: fish puts no blank after the common part of
+    # several values or after a value ending in one of / = @ : . , and after
+    # any other single value only a second value, which the program never
+    # sent, would keep it out. The program's usual directives need no
+    # arithmetic; one too large for it counts as 0.
+    set -l order sort
+    set -l nofile 1
+    switch $directive
+        case 4
+        case 0
+            set nofile 0
+        case '*'
+            # The bits as digits after a 1: stop, keep the order, no files.
+            math "1000 + min(bitand($directive, 25), 1) * 100 + bitand($directive, 32) / 32 * 10 + bitand($directive, 4) / 4" 2>/dev/null | read -l decided
+            or set decided 1000
+            string match -qr -- '^1(?<stop>.)(?<keep>.)(?<nofile>.)$' $decided
+            if test $stop = 1
+                __PROGIDENT_debug "the program reported an error or a file filter"
+                return 1
+            end
+            test $keep = 1; and set order keep
+    end
+
+    # The flag part of a current "--flag=value" word goes in front of each
+    # value; it ends at the first "=".
+    string match -qr -- '^(?<flag>-[^=]*=)' $current; and set answer $flag$answer
+    # fish never escapes a leading "~" that it inserts, and on Enter expands
+    # it to a home folder. Such a value is offered only where fish adds to a
+    # word typed with "\~" or a quote before the "~", and only if it starts
+    # with that word, so that fish appends to it rather than replace it.
+    if string match -q -- '~*' $answer ''
+        set -l typed '(?!)'
+        string match -qr -- '^(?:\\\\|[\'"])~' $token
+        and set typed (string escape --style=regex -- $current)
+        set answer (string match -r -- "^(?:(?!~)|$typed).*" $answer)
+    end
+    # Without the no-file bit fish's own file names stand in for an answer
+    # with nothing that fits the current word.
+    if test $nofile = 0
+        set -q answer[1]; or return
+        set -l prefix (string escape --style=regex -- $current)
+        set answer (string match -r -- "^$prefix.*" $answer)
+        set -q answer[1]; or return
+    end
+    set -g __PROGIDENT_results $answer
+    set -g __PROGIDENT_order $order
+    # For a word like that fish checks every condition before it expands any
+    # registration's values.
+    string match -q -- '-*' $current; and set -a __PROGIDENT_order later
+    test $order = sort
 end
 
-# One TAB asks several registrations; the program runs once for all of them.
-function __PROGIDENT_perform_completion_once
-    # An empty answer is kept too: set, but holding nothing.
-    if not set -q __PROGIDENT_perform_completion_once_result
-        set -g __PROGIDENT_perform_completion_once_result (__PROGIDENT_perform_completion)
-    end
-    test -n "$__PROGIDENT_perform_completion_once_result"
-end
-
-function __PROGIDENT_clear_perform_completion_once_result
-    set -e __PROGIDENT_perform_completion_once_result
-    # A condition that never holds: this registration adds nothing.
+# The condition of the registration fish checks last. It holds for an
+# answer in the program's order, and where fish expands values only after
+# every condition, so that its values, the last expanded, clear what one
+# TAB's registrations share; otherwise it clears that at once.
+function __PROGIDENT_kept
+    contains keep $__PROGIDENT_order; or contains later $__PROGIDENT_order; and return 0
+    set -e __PROGIDENT_order __PROGIDENT_results
     return 1
 end
 
-# The directive of the current answer; 0 when the answer has no directive line.
-function __PROGIDENT_directive
-    set -l directive (string match -r -- '^:([0-9]+)$' $__PROGIDENT_perform_completion_once_result[-1])
-    if set -q directive[2]
-        echo $directive[2]
-    else
-        echo 0
-    end
-end
-
-# Tests bit $argv[1] of the directive.
-function __PROGIDENT_directive_has
-    set -l directive (__PROGIDENT_directive)
-    test (math "floor($directive / $argv[1]) % 2") -eq 1
-end
-
-function __PROGIDENT_requires_order_preservation
-    __PROGIDENT_perform_completion_once; or return 1
-    __PROGIDENT_directive_has 32
-end
-
-# Fills __PROGIDENT_comp_results; false leaves the word to fish's file completion.
-function __PROGIDENT_prepare_completions
-    set -l dirError 1
-    set -l dirNoSpace 2
-    set -l dirNoFile 4
-    set -l dirFilterExt 8
-    set -l dirFilterDirs 16
-
-    set -e __PROGIDENT_comp_results
-    __PROGIDENT_perform_completion_once; or return 1
-    set -l answer $__PROGIDENT_perform_completion_once_result
-    if string match -qr -- '^:[0-9]+$' $answer[-1]
-        set -e answer[-1]
-    end
-    set -g __PROGIDENT_comp_results $answer
-    __PROGIDENT_debug "directive: "(__PROGIDENT_directive)", "(count $answer)" line(s)"
-
-    if __PROGIDENT_directive_has $dirError
-        __PROGIDENT_debug "the program reported an error"
-        return 1
-    end
-    # fish has no way to filter files by extension or to directories.
-    if __PROGIDENT_directive_has $dirFilterExt; or __PROGIDENT_directive_has $dirFilterDirs
-        return 1
-    end
-
-    set -l nospace 0
-    __PROGIDENT_directive_has $dirNoSpace; and set nospace 1
-    set -l nofiles 0
-    __PROGIDENT_directive_has $dirNoFile; and set nofiles 1
-    if test $nospace -eq 0; and test $nofiles -eq 1
-        return 0
-    end
-
-    # Only the matching candidates tell whether files are needed or whether a
-    # single one must not get a blank.
-    set -l prefix (string escape --style=regex -- "$__PROGIDENT_current")
-    set -g __PROGIDENT_comp_results (string match -r -- "^$prefix.*" $__PROGIDENT_comp_results)
-    set -l count (count $__PROGIDENT_comp_results)
-    if test $count -eq 1; and test $nospace -eq 1
-        set -l value (string split -m 1 \t -- $__PROGIDENT_comp_results[1])[1]
-        # fish adds a blank after a single candidate; a second one that differs
-        # only at the end makes it insert the common part alone.
-        if not string match -qr -- '[@=/:.,]$' $value
-            set -a __PROGIDENT_comp_results $value.
-        end
-    end
-    if test $count -eq 0; and test $nofiles -eq 0
-        return 1
-    end
-    return 0
+# The values of that registration: an answer in the program's order, which
+# it then clears.
+function __PROGIDENT_take_kept
+    contains keep $__PROGIDENT_order; and set -q __PROGIDENT_results[1]; and printf '%s\n' $__PROGIDENT_results
+    set -e __PROGIDENT_order __PROGIDENT_results
 end
 
 # Completions that fish would autoload for PROGNAME later must not come on top
-# of these: load them now, then start from a clean slate.
-if type -q "PROGNAME"
-    complete --do-complete "PROGNAME " >/dev/null 2>&1
-end
+# of these: load them now, then start from a clean slate. fish loads them on
+# the first completion of a command it can find; one for a path that lists
+# nothing costs no directory listing.
 complete -c PROGNAME -e
+for dir in $fish_complete_path
+    if test -f "$dir/PROGNAME.fish"
+        type -q "PROGNAME"; and complete --do-complete "PROGNAME /dev/null/" >/dev/null 2>&1
+        complete -c PROGNAME -e
+        break
+    end
+end
 
-# fish checks the conditions of the latest registration first: the cache is
-# cleared after the other two have used it.
-complete -c PROGNAME -n __PROGIDENT_clear_perform_completion_once_result
-complete -c PROGNAME -n 'not __PROGIDENT_requires_order_preservation; and __PROGIDENT_prepare_completions' -f -a '$__PROGIDENT_comp_results'
-complete -k -c PROGNAME -n '__PROGIDENT_requires_order_preservation; and __PROGIDENT_prepare_completions' -f -a '$__PROGIDENT_comp_results'
+# fish checks the conditions of the latest registration first: the program
+# runs once a TAB, for the first condition checked.
+complete -k -c PROGNAME -n __PROGIDENT_kept -f -a '(__PROGIDENT_take_kept)'
+complete -c PROGNAME -n __PROGIDENT_perform_completion -f -a '$__PROGIDENT_results'
