@@ -59,12 +59,26 @@ bool isCaught(int sig) {
 // the handlers.
 struct Relay {
   bool installed = false;
-  sigset_t blocked;   // every signal korro may catch, blocked around a start
-  sigset_t defaults;  // those it does catch: not ignored when it started
-  struct sigaction before[NSIG];
+  sigset_t defaults;  // the signals it catches: not ignored when it started
+  // What a fault's earlier action was: a sanitizer's handler, say. Every other
+  // signal korro catches was at its default action: a handler does not
+  // survive exec, and korro's own code sets none.
+  struct sigaction faultsBefore[std::size(kFaults)];
+  struct sigaction byDefault;
   struct sigaction handler;
 };
 Relay relay;
+
+// Where `sig` is in kFaults; -1 when it is no fault.
+int faultIndex(int sig) {
+  auto at = std::ranges::find(kFaults, sig);
+  return at == std::end(kFaults) ? -1 : static_cast<int>(at - std::begin(kFaults));
+}
+
+const struct sigaction& actionBefore(int sig) {
+  int fault = faultIndex(sig);
+  return fault < 0 ? relay.byDefault : relay.faultsBefore[fault];
+}
 
 // Written by the handler: the child to pass signals to, and the first signal
 // that would end korro (0: none).
@@ -106,7 +120,7 @@ void unblockOne(int sig) {
 // then the relay's handler is back (after a stop or a continue; the others
 // end korro). The handler's return restores the mask.
 void actAsBefore(int sig) {
-  ::sigaction(sig, &relay.before[sig], nullptr);
+  ::sigaction(sig, &actionBefore(sig), nullptr);
   unblockOne(sig);
   ::raise(sig);
   ::sigaction(sig, &relay.handler, nullptr);
@@ -116,7 +130,7 @@ void actAsBefore(int sig) {
 // action (a default that dumps core, a sanitizer's report). A trap or a
 // refused system call would not come back, so it is raised again.
 void faultAsBefore(int sig) {
-  ::sigaction(sig, &relay.before[sig], nullptr);
+  ::sigaction(sig, &actionBefore(sig), nullptr);
   if (sig == SIGTRAP || sig == SIGSYS) ::raise(sig);
 }
 
@@ -152,17 +166,21 @@ void install() {
   relay.installed = true;
   leadsSession = ::getsid(0) == ::getpid();
   sigemptyset(&relay.defaults);
+  relay.byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&relay.byDefault.sa_mask);
   relay.handler.sa_sigaction = forwardSignal;
   relay.handler.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
   sigemptyset(&relay.handler.sa_mask);
   for (int sig = 1; sig < NSIG; ++sig) {
     if (!isCaught(sig)) continue;
-    ::sigaction(sig, &relay.handler, &relay.before[sig]);
-    if (isIgnored(relay.before[sig])) {
-      ::sigaction(sig, &relay.before[sig], nullptr);
-    } else {
-      sigaddset(&relay.defaults, sig);
+    struct sigaction before = {};
+    ::sigaction(sig, &relay.handler, &before);
+    if (isIgnored(before)) {
+      ::sigaction(sig, &before, nullptr);
+      continue;
     }
+    sigaddset(&relay.defaults, sig);
+    if (int fault = faultIndex(sig); fault >= 0) relay.faultsBefore[fault] = before;
   }
 }
 
@@ -252,7 +270,7 @@ void ForwardedSignals::stop() {
 }
 
 ForwardedSignals::~ForwardedSignals() {
-  stop();
+  if (forwardPid != 0) stop();  // else blocked since the start or the wait
   int sig = caughtSignal;
   caughtSignal = 0;
   // The child's own end says more than what korro relayed: a child that
