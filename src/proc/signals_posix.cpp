@@ -87,7 +87,7 @@ volatile sig_atomic_t caughtSignal = 0;
 // The process the current run belongs to: a vforked child that has not yet
 // called execve runs korro's handlers too.
 volatile sig_atomic_t relayPid = 0;
-// Whether korro leads its session; set before the handlers are installed.
+// Whether korro leads its session; set for each run, before signals are unblocked.
 volatile sig_atomic_t leadsSession = 0;
 
 // A signal another process sent to korro alone is passed on. One the kernel
@@ -164,7 +164,6 @@ bool isIgnored(const struct sigaction& action) {
 // continue must not interrupt korro's writes.
 void install() {
   relay.installed = true;
-  leadsSession = ::getsid(0) == ::getpid();
   sigemptyset(&relay.defaults);
   relay.byDefault.sa_handler = SIG_DFL;
   sigemptyset(&relay.byDefault.sa_mask);
@@ -255,6 +254,7 @@ ForwardedSignals::ForwardedSignals() {
   child_.defaults = relay.defaults;
   child_.parent = ::getpid();
   relayPid = child_.parent;
+  leadsSession = ::getsid(0) == child_.parent;
   caughtSignal = 0;
   forwardPid = 0;
 }
