@@ -255,11 +255,18 @@ void followStop(pid_t pid) {
 namespace posix {
 
 base::Status waitChild(pid_t pid, ForwardedSignals& signals) {
-  siginfo_t info = {};
+  // Waiting for signals, korro only looks at the child, and then sleeps until
+  // a signal: SIGCHLD comes after each change of the child's state.
+  const int flags = WEXITED | WSTOPPED | WNOWAIT | (signals.waited() ? WNOHANG : 0);
   for (;;) {
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOWAIT) < 0) {
+    siginfo_t info = {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, flags) < 0) {
       if (errno == EINTR) continue;
       break;  // the reaping wait below reports it
+    }
+    if (info.si_pid != pid) {
+      signals.awaitSignal();
+      continue;
     }
     if (info.si_code != CLD_STOPPED) break;
     followStop(pid);
@@ -344,7 +351,7 @@ class PosixRunner : public Runner {
     auto path = posix::findProgram(program);
     if (!path) return path.error();
     TerminalModes modes;
-    posix::ForwardedSignals signals;
+    posix::ForwardedSignals signals(true);
     auto pid = spawn(path.value(), program, args, Redirects{}, signals.child());
     if (!pid) return pid.error();
     signals.forwardTo(pid.value());

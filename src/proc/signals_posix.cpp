@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -134,8 +135,20 @@ void faultAsBefore(int sig) {
   if (sig == SIGTRAP || sig == SIGSYS) ::raise(sig);
 }
 
-// A stop goes to the child first, so that ssh is not left reading the
-// terminal in raw mode; then korro stops, and its shell sees the job stopped.
+// What a signal korro took while child `pid` runs does. A stop goes to the
+// child first, so that ssh is not left reading the terminal in raw mode; then
+// korro stops, and its shell sees the job stopped. Continued, korro continues
+// the child, which a shell's `fg` has done already.
+void relaySignal(int sig, const siginfo_t* info, pid_t pid) {
+  if (childLacks(sig, info)) ::kill(pid, sig);
+  if (sig == SIGTSTP) {
+    stopWithChild(sig, pid, false);
+    ::kill(pid, SIGCONT);
+  } else if (sig != SIGCONT && caughtSignal == 0) {
+    caughtSignal = sig;
+  }
+}
+
 extern "C" void forwardSignal(int sig, siginfo_t* info, void*) {
   int savedErrno = errno;
   pid_t pid = forwardPid;
@@ -144,12 +157,7 @@ extern "C" void forwardSignal(int sig, siginfo_t* info, void*) {
   } else if (pid <= 0 || ::getpid() != relayPid) {
     actAsBefore(sig);
   } else {
-    if (childLacks(sig, info)) ::kill(pid, sig);
-    if (sig == SIGTSTP) {
-      stopWithChild(sig, pid, false);
-    } else if (sig != SIGCONT && caughtSignal == 0) {
-      caughtSignal = sig;
-    }
+    relaySignal(sig, info, pid);
   }
   errno = savedErrno;
 }
@@ -193,6 +201,31 @@ const sigset_t& blockedSet() {
     return s;
   }();
   return set;
+}
+
+// The signals korro ignores, from /proc (Linux); false where it cannot be read.
+// A blocked signal is queued even when ignored, so a wait must leave them out.
+bool readIgnored(sigset_t& ignored) {
+#ifdef __linux__
+  int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[4096];
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  const char* line = ::strstr(buf, "\nSigIgn:");
+  if (line == nullptr) return false;
+  unsigned long long bits = std::strtoull(line + 8, nullptr, 16);
+  sigemptyset(&ignored);
+  for (int sig = 1; sig < NSIG && sig <= 64; ++sig) {
+    if (bits & (1ULL << (sig - 1))) sigaddset(&ignored, sig);
+  }
+  return true;
+#else
+  (void)ignored;
+  return false;
+#endif
 }
 
 // ssh leaves no core file when a signal ends it, and korro, which merely ends
@@ -248,10 +281,22 @@ bool openEventPipe(int fds[2]) {
 
 }  // namespace
 
-ForwardedSignals::ForwardedSignals() {
-  pthread_sigmask(SIG_BLOCK, &blockedSet(), &child_.mask);
-  if (!relay.installed) install();
-  child_.defaults = relay.defaults;
+ForwardedSignals::ForwardedSignals(bool waited) {
+  sigset_t ignored;
+  if (waited && !relay.installed && readIgnored(ignored) && sigismember(&ignored, SIGCHLD) == 0) {
+    waited_ = true;
+    waitSet_ = blockedSet();
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sigismember(&ignored, sig) == 1) sigdelset(&waitSet_, sig);
+    }
+    sigaddset(&waitSet_, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &waitSet_, &child_.mask);
+    sigemptyset(&child_.defaults);
+  } else {
+    pthread_sigmask(SIG_BLOCK, &blockedSet(), &child_.mask);
+    if (!relay.installed) install();
+    child_.defaults = relay.defaults;
+  }
   child_.parent = ::getpid();
   relayPid = child_.parent;
   leadsSession = ::getsid(0) == child_.parent;
@@ -261,11 +306,17 @@ ForwardedSignals::ForwardedSignals() {
 
 void ForwardedSignals::forwardTo(pid_t pid) {
   forwardPid = pid;
-  pthread_sigmask(SIG_SETMASK, &child_.mask, nullptr);
+  if (!waited_) pthread_sigmask(SIG_SETMASK, &child_.mask, nullptr);
+}
+
+void ForwardedSignals::awaitSignal() {
+  siginfo_t info = {};
+  int sig = ::sigwaitinfo(&waitSet_, &info);
+  if (sig > 0 && sig != SIGCHLD && forwardPid > 0) relaySignal(sig, &info, forwardPid);
 }
 
 void ForwardedSignals::stop() {
-  pthread_sigmask(SIG_BLOCK, &blockedSet(), nullptr);
+  if (!waited_) pthread_sigmask(SIG_BLOCK, &blockedSet(), nullptr);
   forwardPid = 0;
 }
 
@@ -285,8 +336,12 @@ void stopWithChild(int sig, pid_t child, bool childStopped) {
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   ::sigaction(sig, &stop, &saved);
-  unblockOne(sig);
+  sigset_t one, mask;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, &mask);
   ::raise(sig);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   ::sigaction(sig, &saved, nullptr);
   endStopWatch(watch);
 }

@@ -44,7 +44,11 @@ class ForwardedSignals {
  public:
   // Blocks the forwarded signals and catches those not ignored; one that
   // arrives before the child exists stays pending until forwardTo().
-  ForwardedSignals();
+  // `waited`: the caller waits for the child with awaitSignal() between its
+  // looks at the child, and nothing else (an attached run). Then, until
+  // handlers are set anyway, the signals stay blocked and are taken from the
+  // wait, with SIGCHLD: no handler is set at all (Linux).
+  explicit ForwardedSignals(bool waited = false);
   // Unblocks; when a signal was caught, korro then ends: by the signal that
   // killed the child, else by the one caught first. Without a core file, and
   // with status 128 + the signal where the system will not let korro die by it
@@ -59,6 +63,11 @@ class ForwardedSignals {
   // Blocks again and forgets the child. Call after the child has exited and
   // before it is reaped, so that its pid can never name another process.
   void stop();
+  // Whether the signals are taken by awaitSignal() rather than by handlers.
+  bool waited() const { return waited_; }
+  // Sleeps until a signal comes and relays it; a change of a child's state
+  // (SIGCHLD) only ends the sleep.
+  void awaitSignal();
   // The child was killed by `sig`.
   void childKilledBy(int sig) { childSignal_ = sig; }
   // The signal that killed the child; 0 when it exited, or still runs.
@@ -67,6 +76,8 @@ class ForwardedSignals {
  private:
   ChildSignals child_;
   int childSignal_ = 0;
+  bool waited_ = false;
+  sigset_t waitSet_;
 };
 
 // Stops korro by `sig` at its default action, whatever korro's own action for

@@ -202,6 +202,22 @@ for row in "${KILL_TABLE[@]}"; do
   [[ $child == ssh ]] || expect_no_ssh
 done
 
+# After detection, ssh's run finds the handlers that git's runs set up, where
+# a run without detection sets none and takes the signals from its wait: the
+# same signals reach ssh either way.
+for row in "TERM 143" "USR1 138" "SEGV 139" "RTMIN+2 164"; do
+  read -r sig want <<<"$row"
+  begin_case "kill -$sig korro while ssh runs after detection: passed on, then korro ends by it"
+  install_script git <<<"echo 'git@$HOST:acme/web.git'"
+  sleeping_child ssh
+  start_korro build
+  await_file "$CASE_DIR/ssh.pid" && kill "-$sig" "$KORRO_PID"
+  await_korro
+  expect_status "$want"
+  expect_stderr ''
+  [[ -e $CASE_DIR/ssh.pid ]] && expect_gone "$CASE_DIR/ssh.pid"
+done
+
 # An alarm set before korro's exec fires in korro alone, sent by the kernel:
 # it is still passed on, as it is korro's own.
 begin_case "an alarm set before exec ends ssh, then korro by SIGALRM"
