@@ -14,10 +14,12 @@
 // that to korro alone. Signals korro's parent ignores stay ignored, in korro
 // and in the child. Also the names korro gives the signals that end a child.
 //
-// The handlers are set once per process, at the first child run, and stay:
-// outside a run, and in a child between its start and its exec, a handler
-// takes the action the signal had before, as if it were not there. korro's own
-// code sets no other handler for these signals.
+// A run of ssh alone sets no handler: its signals stay blocked and come out of
+// its wait (sigwaitinfo, Linux). A captured run (git), which polls its pipes,
+// sets handlers, once per process, and they stay: outside a run, and in a
+// child between its start and its exec, a handler takes the action the signal
+// had before, as if it were not there. korro's own code sets no other handler
+// for these signals.
 #include <signal.h>
 #include <sys/types.h>
 
