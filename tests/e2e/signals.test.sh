@@ -307,24 +307,26 @@ while IFS= read -r line; do fail "$line"; done < <(
 
 # Stops while korro runs as a shell's job: in a session of its own a stop by
 # default action is discarded. Who stops | by which signal | whether korro
-# stops too | the command line (git runs without a project, ssh with one). A
-# SIGTSTP sent to korro stops ssh, then korro, and a SIGCONT to korro continues
-# both. A git that stops itself while korro reads its output is followed, as
-# ssh is, when the stop is job control; a SIGSTOP is left to whoever sent it.
+# stops too | the child that stops | the command line (without a project ssh
+# runs after detection, and finds the handlers of git's runs, where a run of
+# ssh alone takes the signals from its wait). A SIGTSTP sent to korro stops
+# ssh, then korro, and a SIGCONT to korro continues both. A git that stops
+# itself while korro reads its output is followed, as ssh is, when the stop is
+# job control; a SIGSTOP is left to whoever sent it.
 STOP_TABLE=(
-  "korro TSTP follows build acme/web"
-  "git TSTP follows build"
-  "git TTIN follows build"
-  "git TTOU follows rebuild"
-  "git STOP stays build"
+  "korro TSTP follows ssh build acme/web"
+  "korro TSTP follows ssh build"
+  "git TSTP follows git build"
+  "git TTIN follows git build"
+  "git TTOU follows git rebuild"
+  "git STOP stays git build"
 )
 for row in "${STOP_TABLE[@]}"; do
-  read -r who sig follows words <<<"$row"
+  read -r who sig follows child words <<<"$row"
   read -r -a words <<<"$words"
-  child=ssh
-  ((${#words[@]} == 1)) && child=git
   what="git stops itself by SIG$sig during detection"
   [[ $who == korro ]] && what="kill -$sig korro while ssh runs"
+  ((${#words[@]} == 1)) && [[ $child == ssh ]] && what+=" after detection"
   begin_case "$what: korro $follows, and ends with $child"
   if [[ $child == git ]]; then
     install_script git <<EOF
@@ -333,6 +335,7 @@ kill -$sig \$\$
 echo 'git@$HOST:acme/web.git'
 EOF
   else
+    install_script git <<<"echo 'git@$HOST:acme/web.git'"
     sleeper_ssh
   fi
   start_korro --job "${words[@]}"
