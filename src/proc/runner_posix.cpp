@@ -7,7 +7,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -66,9 +71,9 @@ base::Error startError(const std::string& path, int code) {
 
 #if defined(__linux__) && !defined(KORRO_POSIX_SPAWN)
 // glibc's posix_spawn resets every signal's disposition in the child, some 130
-// system calls per start, which is most of the cost of a short child. korro
-// catches only the forwarded signals, so a plain vfork and execve, with those
-// two reset in the child, do the same job.
+// system calls per start, which is most of the cost of a short child. korro's
+// handlers act as the default action in a child that has not yet called
+// execve, which resets them, so a plain vfork and execve do the same job.
 
 // `fd` as the child's descriptor `target`, kept open across execve.
 bool moveTo(int fd, int target) {
@@ -76,16 +81,16 @@ bool moveTo(int fd, int target) {
   return ::dup2(fd, target) == target;
 }
 
-// The parent blocked the caught signals before vfork; they go back to their
-// default action before the mask is lifted, so the parent's handler never runs
-// in the child.
+// The parent blocked the caught signals before vfork, and its handlers take
+// their default action in the child until execve resets them: the child only
+// gets korro's mask back. A parent that dies ends the child the way a closed
+// terminal would, with a hang-up, also one that died before this was set; a
+// SIGKILL of korro could not be passed on otherwise.
 bool restoreSignals(const posix::ChildSignals& s) {
-  struct sigaction action = {};
-  action.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sigismember(&s.defaults, sig) == 1 && ::sigaction(sig, &action, nullptr) != 0) return false;
-  }
-  return ::sigprocmask(SIG_SETMASK, &s.mask, nullptr) == 0;
+  if (::sigprocmask(SIG_SETMASK, &s.mask, nullptr) != 0) return false;
+  if (::prctl(PR_SET_PDEATHSIG, SIGHUP) != 0) return false;
+  if (::getppid() != s.parent) ::kill(::getpid(), SIGHUP);
+  return true;
 }
 
 // Runs in the vforked child: system calls only. A failure's errno goes to the
@@ -232,15 +237,16 @@ bool isJobControl(int sig) {
 // The child stopped; takes the report. A job-control stop (ssh's ~^Z, a child
 // that stops itself) stops korro by the same signal, so that its shell sees the
 // job stopped and takes the terminal back. When korro is continued it
-// continues the child, which `fg` has already done for the whole group. A
-// SIGSTOP is someone else's to end, with a SIGCONT to the child that a stopped
-// korro would never see: korro keeps waiting instead. A stop that was ended
-// already is no longer there to take.
+// continues the child, which `fg` has already done for the whole group; when
+// someone else continues the child, or it ends, korro is continued too
+// (stopWithChild). A SIGSTOP is someone else's to end, with a SIGCONT to the
+// child that a stopped korro would never see: korro keeps waiting instead. A
+// stop that was ended already is no longer there to take.
 void followStop(pid_t pid) {
   siginfo_t taken = {};
   if (::waitid(P_PID, static_cast<id_t>(pid), &taken, WSTOPPED | WNOHANG) != 0) return;
   if (taken.si_pid != pid || !isJobControl(taken.si_status)) return;
-  posix::stopSelf(taken.si_status);
+  posix::stopWithChild(taken.si_status, pid, true);
   ::kill(pid, SIGCONT);
 }
 
@@ -249,11 +255,18 @@ void followStop(pid_t pid) {
 namespace posix {
 
 base::Status waitChild(pid_t pid, ForwardedSignals& signals) {
-  siginfo_t info = {};
+  // Waiting for signals, korro only looks at the child, and then sleeps until
+  // a signal: SIGCHLD comes after each change of the child's state.
+  const int flags = WEXITED | WSTOPPED | WNOWAIT | (signals.waited() ? WNOHANG : 0);
   for (;;) {
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOWAIT) < 0) {
+    siginfo_t info = {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, flags) < 0) {
       if (errno == EINTR) continue;
       break;  // the reaping wait below reports it
+    }
+    if (info.si_pid != pid) {
+      signals.awaitSignal();
+      continue;
     }
     if (info.si_code != CLD_STOPPED) break;
     followStop(pid);
@@ -291,9 +304,10 @@ bool readReady(pollfd& pipe, Sink& sink) {
 // followed at once: stopped by job control it would keep its pipes open, and
 // nobody would get the terminal back.
 base::Status drain(pid_t pid, Fd& outFd, Fd& errFd, std::string& out, HeadTailBuffer& err) {
-  posix::ChildEvents events;
+  int events = posix::childEvents();
+  posix::clearChildEvents();
   followStop(pid);  // a stop before the events were watched
-  pollfd fds[3] = {{outFd.get(), POLLIN, 0}, {errFd.get(), POLLIN, 0}, {events.fd(), POLLIN, 0}};
+  pollfd fds[3] = {{outFd.get(), POLLIN, 0}, {errFd.get(), POLLIN, 0}, {events, POLLIN, 0}};
   base::Status failure;
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     if (::poll(fds, 3, -1) < 0) {
@@ -301,7 +315,7 @@ base::Status drain(pid_t pid, Fd& outFd, Fd& errFd, std::string& out, HeadTailBu
       return base::Error("poll: " + errnoText(errno));
     }
     if (fds[2].revents != 0) {
-      events.clear();
+      posix::clearChildEvents();
       followStop(pid);
     }
     bool ok = (fds[0].revents == 0 || readReady(fds[0], out)) &&
@@ -311,17 +325,39 @@ base::Status drain(pid_t pid, Fd& outFd, Fd& errFd, std::string& out, HeadTailBu
   return failure;
 }
 
+// The terminal's settings before an attached run, when standard input is one.
+// A child that exits has put back what it changed; one killed by a signal
+// (ssh in raw mode, killed) leaves its own, and a shell restores them only
+// for a job that a signal ended, which korro is not: korro puts them back
+// before it writes anything.
+class TerminalModes {
+ public:
+  TerminalModes() : saved_(::tcgetattr(0, &modes_) == 0) {}
+  // Only from the foreground group: the settings are the foreground job's, and
+  // a change from the background would stop korro.
+  void restore() const {
+    if (saved_ && ::tcgetpgrp(0) == ::getpgrp()) ::tcsetattr(0, TCSADRAIN, &modes_);
+  }
+
+ private:
+  termios modes_ = {};
+  bool saved_;
+};
+
 class PosixRunner : public Runner {
  public:
   base::Status runAttached(const std::string& program,
                            const std::vector<std::string>& args) override {
     auto path = posix::findProgram(program);
     if (!path) return path.error();
-    posix::ForwardedSignals signals;
+    TerminalModes modes;
+    posix::ForwardedSignals signals(true);
     auto pid = spawn(path.value(), program, args, Redirects{}, signals.child());
     if (!pid) return pid.error();
     signals.forwardTo(pid.value());
-    return posix::waitChild(pid.value(), signals);
+    base::Status status = posix::waitChild(pid.value(), signals);
+    if (signals.childSignal() != 0) modes.restore();
+    return status;
   }
 
   Captured runCaptured(const std::string& program, const std::vector<std::string>& args) override {

@@ -8,7 +8,8 @@
 namespace proc::posix {
 
 // Waits for the child `pid` to exit, following its stops (korro stops with
-// it and continues it when continued), stops `signals` while the zombie still
+// it and continues it when continued, and is continued itself when the child
+// runs again or ends first), stops `signals` while the zombie still
 // holds the pid, reaps it, and tells `signals` the signal that killed it, if
 // one did. No error on exit status 0; "exit status N", "signal: NAME", or
 // "wait: ..." when the system refuses the wait, which ends it at once.

@@ -282,6 +282,40 @@ base::Status drain(Handle& from, Sink sink) {
   return failure;
 }
 
+// The console's modes before an attached run, where the standard handles are
+// a console. A child that exits has put back what it changed (ssh's raw
+// input, its terminal sequences); one that was ended by Ctrl-C or crashed
+// leaves its own, and this program puts them back before it writes anything.
+class ConsoleModes {
+ public:
+  ConsoleModes() : in_(saved(STD_INPUT_HANDLE)), out_(saved(STD_OUTPUT_HANDLE)) {}
+  void restore() const {
+    for (const Saved& s : {in_, out_}) {
+      if (s.valid) SetConsoleMode(s.handle, s.mode);
+    }
+  }
+
+ private:
+  struct Saved {
+    HANDLE handle;
+    DWORD mode;
+    bool valid;
+  };
+  static Saved saved(DWORD which) {
+    Saved s{GetStdHandle(which), 0, false};
+    s.valid = s.handle && s.handle != INVALID_HANDLE_VALUE && GetConsoleMode(s.handle, &s.mode);
+    return s;
+  }
+  Saved in_, out_;
+};
+
+// Whether an exit code says that the process did not exit by itself: an error
+// status of the system (Ctrl-C's STATUS_CONTROL_C_EXIT, an access violation),
+// Windows' counterpart of a death by signal.
+bool endedAbnormally(DWORD code) {
+  return (code & 0xC0000000) == 0xC0000000;
+}
+
 class WindowsRunner : public Runner {
  public:
   base::Status runAttached(const std::string& program,
@@ -291,11 +325,17 @@ class WindowsRunner : public Runner {
     Handle in = inheritableCopy(STD_INPUT_HANDLE);
     Handle out = inheritableCopy(STD_OUTPUT_HANDLE);
     Handle err = inheritableCopy(STD_ERROR_HANDLE);
+    ConsoleModes modes;
     InterruptGuard interrupts;
     base::Result<Child> child = start(launch.value(), {in.get(), out.get(), err.get()});
     if (!child) return child.error();
     Child running = std::move(child).value();
-    return waitExit(running);
+    base::Status status = waitExit(running);
+    DWORD code = 0;
+    if (GetExitCodeProcess(running.process.get(), &code) && endedAbnormally(code)) {
+      modes.restore();
+    }
+    return status;
   }
 
   Captured runCaptured(const std::string& program, const std::vector<std::string>& args) override {

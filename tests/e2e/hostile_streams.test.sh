@@ -66,4 +66,20 @@ if needs_real_git; then
   done
 fi
 
+# git's standard input is the null device, never korro's own, also when that
+# is closed and a pipe of korro's takes its number.
+begin_case "git reads the null device whichever of korro's streams are closed"
+install_script git <<SCRIPT
+readlink /proc/\$\$/fd/0 >>'$CASE_DIR/stdin' || echo closed >>'$CASE_DIR/stdin'
+echo 'git@$HOST:acme/web.git'
+SCRIPT
+: >"$CASE_DIR/input"
+for redirection in "<$CASE_DIR/input" '<&-' '>&-' '2>&-' '<&- >&- 2>&-'; do
+  : >"$CASE_DIR/stdin"
+  run_redirected "$redirection" build
+  expect_status 0
+  compare_file "git's standard input with korro's $redirection" \
+    "$CASE_DIR/stdin" "/dev/null$NL"
+done
+
 finish

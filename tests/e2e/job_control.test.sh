@@ -4,8 +4,10 @@
 # session (the real OpenSSH against the loopback sshd); a stand-in ssh that
 # stops itself the way ssh does is followed the same way; Ctrl-C reaches the
 # child once and ends both, Ctrl-\ without a core file. The terminal's settings
-# are the same afterwards. A terminal that goes away while korro leads its
-# session ends korro and the real ssh.
+# are the same afterwards, also after a signal killed the real ssh. A third
+# party's stop and continue of ssh never leave korro stopped. A terminal that
+# goes away while korro leads its session ends korro and the real ssh.
+# seconds: 18
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
 posix_only "POSIX job control"
@@ -104,6 +106,27 @@ got=$(tail -n +$((requests_before + 1)) "$LOOPBACK_LOG")
 [[ $got == "tty=yes${TAB}shell interactive/7" ]] ||
   fail "the service received other than one session: $got"
 
+# --- the real ssh killed: the terminal comes back as it was ----------------------
+# ssh sets the terminal raw for the remote shell and cannot put it back when a
+# signal kills it; the shell restores it only after a job that a signal ended,
+# and korro exits. korro restores it before it reports, so that its own lines
+# start at the left margin.
+for sig in KILL USR1; do
+  begin_case "real ssh killed by SIG$sig in a shell session: the terminal's settings come back"
+  if new_terminal && save_settings "$CASE_DIR/before"; then
+    type_line "PATH=$LOOPBACK_BIN:\$PATH $KORRO shell interactive/0; echo \"status=\$?\""
+    if step "the remote session starts" '^remote ready' 20; then
+      shell_pid=$(T display-message -p -t t '#{pane_pid}')
+      korro_pid=$(pgrep -P "$shell_pid")
+      kill "-$sig" "$(pgrep -P "$korro_pid")"
+      step "korro reports ssh's end at the left margin" '^Error: signal: ' &&
+        step "korro ends with status 1" '^status=1$' &&
+        save_settings "$CASE_DIR/after" &&
+        expect_same_settings
+    fi
+  fi
+done
+
 # --- a stand-in that leaves raw mode and stops itself, as ssh does ----------------
 begin_case "a child that stops itself stops korro's job; fg continues it"
 install_script ssh <<'EOF'
@@ -132,6 +155,25 @@ if new_terminal && save_settings "$CASE_DIR/before"; then
         expect_same_settings
     fi
   fi
+fi
+
+# --- a third party's stop and continue of ssh, inside a job of the shell ---------
+# bash -c makes korro's group a job of the interactive shell, whose parent is
+# outside it: the stop takes effect and korro follows ssh's. Once someone
+# continues ssh and it ends, korro must end too (third_party_stop.py, which
+# also sends the signals). Each run appends korro's status to `done`.
+begin_case "kill -TSTP, then -CONT, to ssh in a shell's job: korro is never left stopped (50 runs)"
+install_script ssh <<<"exec python3 '$TESTS_DIR/e2e/third_party_stop.py' ssh '$CASE_DIR/pids'"
+if new_terminal; then
+  type_line "for i in \$(seq 50); do bash -c 'PATH=$STUB_BIN:\$PATH $KORRO build acme/web; \
+echo \$? >>$CASE_DIR/done'; done; echo 'loop ended'"
+  while IFS= read -r line; do fail "$line"; done < <(
+    python3 "$TESTS_DIR/e2e/third_party_stop.py" count "$CASE_DIR/pids" 50 "$(scaled 1)" \
+      "$CASE_DIR/done" 2>&1
+  )
+  ((CASE_FAILED)) || step "the shell runs all 50" '^loop ended'
+  failed_runs=$(grep -cvx 0 "$CASE_DIR/done")
+  ((failed_runs == 0)) || fail "$failed_runs runs of korro did not end with status 0"
 fi
 
 # --- Ctrl-C and Ctrl-\: one delivery, both end -----------------------------------

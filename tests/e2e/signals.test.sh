@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Signals from outside while korro runs a child: a parent that ignores SIGCHLD,
 # each signal a supervisor may send (a real kill of korro's pid alone, korro in
-# a session of its own) while ssh or git runs, stops and continues sent from
-# outside or made by the child, how the child's end becomes korro's (korro as
-# PID 1 too), and a parent that ignores SIGHUP, as nohup leaves it. What the
-# terminal sends is in job_control.test.sh.
+# a session of its own) while ssh or git runs, an alarm set before exec, a
+# SIGKILL of korro, stops and continues sent from outside or made by the child,
+# how the child's end becomes korro's (korro as PID 1 too), and a parent that
+# ignores SIGHUP, as nohup leaves it. What the terminal sends is in
+# job_control.test.sh.
 # labels: children
-# seconds: 15
+# seconds: 19
 # shellcheck source=SCRIPTDIR/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -157,7 +158,8 @@ KORRO=$REAL_KORRO
 # Signal | korro's status in the shell (128 + the number) | the command line;
 # a command without a project is killed while git runs, the others while ssh
 # runs. Every signal whose default action ends a process is passed on, the
-# real-time ones too.
+# real-time ones too, and a fault that a process sent, which no fault of
+# korro's own code can be.
 KILL_TABLE=(
   "TERM 143 shell acme/web"
   "HUP 129 build acme/web"
@@ -171,10 +173,17 @@ KILL_TABLE=(
   "PWR 158 build acme/web"
   "ABRT 134 add-member acme key"
   "RTMIN+2 164 build acme/web"
+  "SEGV 139 build acme/web"
+  "BUS 135 shell acme/web"
+  "FPE 136 rebuild acme/web"
+  "ILL 132 add-member acme key"
+  "TRAP 133 build acme/web"
+  "SYS 159 shell acme/web"
   "TERM 143 build"
   "HUP 129 rebuild"
   "INT 130 shell"
   "ALRM 142 build"
+  "SEGV 139 rebuild"
 )
 for row in "${KILL_TABLE[@]}"; do
   read -r sig want words <<<"$row"
@@ -191,6 +200,64 @@ for row in "${KILL_TABLE[@]}"; do
   expect_stderr ''
   [[ -e $CASE_DIR/$child.pid ]] && expect_gone "$CASE_DIR/$child.pid"
   [[ $child == ssh ]] || expect_no_ssh
+done
+
+# After detection, ssh's run finds the handlers that git's runs set up, where
+# a run without detection sets none and takes the signals from its wait: the
+# same signals reach ssh either way.
+for row in "TERM 143" "USR1 138" "SEGV 139" "RTMIN+2 164"; do
+  read -r sig want <<<"$row"
+  begin_case "kill -$sig korro while ssh runs after detection: passed on, then korro ends by it"
+  install_script git <<<"echo 'git@$HOST:acme/web.git'"
+  sleeping_child ssh
+  start_korro build
+  await_file "$CASE_DIR/ssh.pid" && kill "-$sig" "$KORRO_PID"
+  await_korro
+  expect_status "$want"
+  expect_stderr ''
+  [[ -e $CASE_DIR/ssh.pid ]] && expect_gone "$CASE_DIR/ssh.pid"
+done
+
+# An alarm set before korro's exec fires in korro alone, sent by the kernel:
+# it is still passed on, as it is korro's own.
+begin_case "an alarm set before exec ends ssh, then korro by SIGALRM"
+KORRO=$CASE_DIR/korro-alarmed
+cat >"$KORRO" <<EOF
+#!/bin/sh
+exec perl -e 'alarm 1; exec { \$ARGV[0] } @ARGV or die "exec: \$!\\n"' '$REAL_KORRO' "\$@"
+EOF
+chmod 755 "$KORRO"
+sleeping_child ssh
+start_korro build acme/web
+within 10 korro_ended || fail "korro did not end within seconds of its alarm"
+await_korro
+expect_status 142
+[[ -e $CASE_DIR/ssh.pid ]] && expect_gone "$CASE_DIR/ssh.pid"
+KORRO=$REAL_KORRO
+
+# SIGKILL cannot be caught: the child learns of korro's end from the kernel,
+# by the hang-up a closed terminal would send. posix_spawn (macOS) has no way
+# to ask for it. gone PID: no such process, and no zombie left to reap.
+gone() { ! [[ $(ps -o stat= -p "$1") == [^Z]* ]]; }
+for words in "build acme/web" "build"; do
+  read -r -a words <<<"$words"
+  child=ssh
+  ((${#words[@]} == 1)) && child=git
+  begin_case "kill -KILL korro while $child runs: $child ends within a second"
+  sleeping_child "$child"
+  start_korro "${words[@]}"
+  await_file "$CASE_DIR/$child.pid" && kill -KILL "$KORRO_PID"
+  await_korro
+  expect_status 137
+  [[ -e $CASE_DIR/$child.pid ]] || continue
+  child_pid=$(cat "$CASE_DIR/$child.pid")
+  if [[ ${KORRO_STARTS_CHILDREN_WITH:-} == posix_spawn ]]; then
+    kill -KILL "$child_pid"
+    skip_case "posix_spawn gives the child no parent-death signal"
+  elif ! within 1 gone "$child_pid"; then
+    fail "$child outlived korro's SIGKILL"
+    kill -KILL "$child_pid"
+  fi
 done
 
 # A stop someone else makes and ends with SIGCONT: to ssh alone, or to korro
@@ -227,26 +294,39 @@ for row in "ssh" "korro ssh"; do
   [[ -e $CASE_DIR/ssh.pid ]] && expect_gone "$CASE_DIR/ssh.pid"
 done
 
+# A third party's stop and continue to ssh alone, with korro in a process group
+# of its own whose parent is outside it (a supervisor's child): there a stop
+# takes effect, and korro follows ssh's. It must not be left stopped once ssh
+# runs again and ends (third_party_stop.py).
+begin_case "kill -TSTP, then -CONT, to ssh, korro in a group of its own: never left stopped (50 runs)"
+install_script ssh <<<"exec python3 '$TESTS_DIR/e2e/third_party_stop.py' ssh '$CASE_DIR/pids'"
+while IFS= read -r line; do fail "$line"; done < <(
+  cd "$RUN_DIR" && PATH=$RUN_PATH python3 "$TESTS_DIR/e2e/third_party_stop.py" popen \
+    "$CASE_DIR/pids" 50 "$(scaled 1)" "$KORRO" build acme/web 2>&1
+)
+
 # Stops while korro runs as a shell's job: in a session of its own a stop by
 # default action is discarded. Who stops | by which signal | whether korro
-# stops too | the command line (git runs without a project, ssh with one). A
-# SIGTSTP sent to korro stops ssh, then korro, and a SIGCONT to korro continues
-# both. A git that stops itself while korro reads its output is followed, as
-# ssh is, when the stop is job control; a SIGSTOP is left to whoever sent it.
+# stops too | the child that stops | the command line (without a project ssh
+# runs after detection, and finds the handlers of git's runs, where a run of
+# ssh alone takes the signals from its wait). A SIGTSTP sent to korro stops
+# ssh, then korro, and a SIGCONT to korro continues both. A git that stops
+# itself while korro reads its output is followed, as ssh is, when the stop is
+# job control; a SIGSTOP is left to whoever sent it.
 STOP_TABLE=(
-  "korro TSTP follows build acme/web"
-  "git TSTP follows build"
-  "git TTIN follows build"
-  "git TTOU follows rebuild"
-  "git STOP stays build"
+  "korro TSTP follows ssh build acme/web"
+  "korro TSTP follows ssh build"
+  "git TSTP follows git build"
+  "git TTIN follows git build"
+  "git TTOU follows git rebuild"
+  "git STOP stays git build"
 )
 for row in "${STOP_TABLE[@]}"; do
-  read -r who sig follows words <<<"$row"
+  read -r who sig follows child words <<<"$row"
   read -r -a words <<<"$words"
-  child=ssh
-  ((${#words[@]} == 1)) && child=git
   what="git stops itself by SIG$sig during detection"
   [[ $who == korro ]] && what="kill -$sig korro while ssh runs"
+  ((${#words[@]} == 1)) && [[ $child == ssh ]] && what+=" after detection"
   begin_case "$what: korro $follows, and ends with $child"
   if [[ $child == git ]]; then
     install_script git <<EOF
@@ -255,6 +335,7 @@ kill -$sig \$\$
 echo 'git@$HOST:acme/web.git'
 EOF
   else
+    install_script git <<<"echo 'git@$HOST:acme/web.git'"
     sleeper_ssh
   fi
   start_korro --job "${words[@]}"

@@ -23,17 +23,27 @@ fi
 : "${KORRO_EXE:?KORRO_EXE must name korro.exe}" "${EXPLORER_STUB:?}" "${WINE_RUN:?}" "${WINEPREFIX:?}"
 
 # run_from_parent LAUNCHER WORD...: korro.exe started by the launcher stand-in
-# (a Windows parent process) instead of from Linux; sets ELAPSED_MS.
+# (a Windows parent process) instead of from Linux; sets ELAPSED_MS, and
+# AFTER_OUTPUT_MS: from the first byte on standard error to the end, which
+# leaves out wine's start, the slow part on a busy machine.
 run_from_parent() {
-  local launcher=$1 saved=$KORRO start
+  local launcher=$1 saved=$KORRO start end watcher
   shift
   KORRO=$CASE_DIR/run-from-parent
   printf '#!/bin/sh\nexec "%s" --prefix "%s" "%s" "%s" "$@"\n' \
     "$WINE_RUN" "$WINEPREFIX" "$launcher" "$(native_path "$KORRO_EXE")" >"$KORRO"
   chmod 755 "$KORRO"
+  rm -f "$CASE_DIR/stderr" "$CASE_DIR/output-seen"
+  (within 60 test -s "$CASE_DIR/stderr" && date +%s%N >"$CASE_DIR/output-seen") &
+  watcher=$!
   start=$(date +%s%N)
   run "$@"
-  ELAPSED_MS=$((($(date +%s%N) - start) / 1000000))
+  end=$(date +%s%N)
+  kill "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null
+  ELAPSED_MS=$(((end - start) / 1000000))
+  AFTER_OUTPUT_MS=-1
+  [[ -s $CASE_DIR/output-seen ]] && AFTER_OUTPUT_MS=$(((end - $(cat "$CASE_DIR/output-seen")) / 1000000))
   KORRO=$saved
 }
 
@@ -44,6 +54,11 @@ expect_stderr "$DESKTOP_NOTICE"
 expect_stdout ''
 expect_no_ssh
 ((ELAPSED_MS >= 5000)) || fail "returned after ${ELAPSED_MS} ms, before the 5-second wait"
+# The notice comes first, then the wait: from the notice to the end 5 s and
+# what korro's exit takes. A wait of 6 s cannot pass; the check of the notice
+# may lag by a poll, some 20 ms.
+((AFTER_OUTPUT_MS >= 4900 && AFTER_OUTPUT_MS < 5800)) ||
+  fail "ended ${AFTER_OUTPUT_MS} ms after the notice, not 5 seconds"
 
 begin_case "started by another Windows parent (Explorer.exe, other case): runs normally"
 cp "$EXPLORER_STUB" "$CASE_DIR/Explorer.exe"

@@ -1,8 +1,12 @@
 #ifndef _WIN32
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -247,27 +251,129 @@ std::string ownStatus() {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// korro blocks and catches the forwarded signals around a start; the child
-// must see none of that, only what korro itself was given, and korro must be
-// back to that afterwards.
+// korro blocks the forwarded signals around a start and catches them; the
+// child must see none of that, only what korro itself was given, and korro's
+// mask and ignored signals must be back afterwards. (Its handlers stay, and
+// act as the default actions outside a run: SignalsOutsideARunActAsBefore.)
 TEST_F(PosixRunnerTest, ChildStartsWithKorrosMaskAndIgnoredSignals) {
   sigset_t blocked, saved;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &blocked, &saved);
-  auto oldHup = std::signal(SIGHUP, SIG_IGN);
-  auto oldUsr2 = std::signal(SIGUSR2, SIG_IGN);
+  struct sigaction ignore = {}, oldHup = {}, oldUsr2 = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &oldHup);
+  sigaction(SIGUSR2, &ignore, &oldUsr2);
   const std::string before = ownStatus();
   proc::Captured c = proc::systemRunner().runCaptured("cat", {"/proc/self/status"});
   const std::string after = ownStatus();
-  std::signal(SIGHUP, oldHup);
-  std::signal(SIGUSR2, oldUsr2);
+  sigaction(SIGHUP, &oldHup, nullptr);
+  sigaction(SIGUSR2, &oldUsr2, nullptr);
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 
   ASSERT_EQ(messageOf(c.status), "<success>");
   EXPECT_EQ(signalSets(c.out, {"SigBlk", "SigIgn"}), signalSets(before, {"SigBlk", "SigIgn"}));
-  EXPECT_EQ(signalSets(after, {"SigBlk", "SigIgn", "SigCgt"}),
-            signalSets(before, {"SigBlk", "SigIgn", "SigCgt"}));
+  EXPECT_EQ(signalSets(c.out, {"SigCgt"}), "SigCgt:0\n");
+  EXPECT_EQ(signalSets(after, {"SigBlk", "SigIgn"}), signalSets(before, {"SigBlk", "SigIgn"}));
+}
+
+// How a forked copy of the test ended after a run had set korro's handlers
+// and `act` ran in it: the wait status, and whether it stopped on the way (a
+// stopped copy is continued).
+struct AfterRun {
+  int status = 0;
+  bool stopped = false;
+};
+
+template <typename Act>
+AfterRun afterRunInFork(Act act) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    (void)proc::systemRunner().runCaptured("true", {});
+    act();
+    ::_exit(0);
+  }
+  AfterRun result;
+  while (::waitpid(pid, &result.status, WUNTRACED) == pid && WIFSTOPPED(result.status)) {
+    result.stopped = true;
+    ::kill(pid, SIGCONT);
+  }
+  return result;
+}
+
+// The handlers stay for the process, and without a child they must be as if
+// they were not there: a signal ends or stops korro as its default action does.
+TEST_F(PosixRunnerTest, SignalsOutsideARunActAsBefore) {
+  struct Case {
+    int sig;
+    bool stops;
+  };
+  const Case cases[] = {{SIGTERM, false},      {SIGUSR1, false}, {SIGALRM, false},
+                        {SIGRTMIN + 1, false}, {SIGTSTP, true},  {SIGCONT, false}};
+  for (const Case& c : cases) {
+    AfterRun r = afterRunInFork([&] { ::kill(::getpid(), c.sig); });
+    const std::string name = proc::posix::signalName(c.sig);
+    EXPECT_EQ(r.stopped, c.stops) << name;
+    if (c.stops || c.sig == SIGCONT) {
+      EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << name << ": " << r.status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == c.sig) << name << ": " << r.status;
+    }
+  }
+}
+
+// A fault of korro's own code is no signal to pass on: the handler must give
+// it back to the earlier action at once, not return into the fault forever.
+TEST_F(PosixRunnerTest, RealFaultEndsKorroByIt) {
+  AfterRun r = afterRunInFork([] { __builtin_trap(); });
+  // ud2 on x86, a breakpoint on arm64
+  EXPECT_TRUE(WIFSIGNALED(r.status) &&
+              (WTERMSIG(r.status) == SIGILL || WTERMSIG(r.status) == SIGTRAP))
+      << r.status;
+}
+
+// A terminal in raw mode, as ssh sets it: korro's standard input is the slave
+// of a new pty, korro leads its session and is in the foreground. A child
+// killed by a signal leaves the settings behind, and korro restores them; one
+// that exits restored what it wanted, and korro leaves them alone.
+TEST_F(PosixRunnerTest, TerminalSettingsComeBackAfterAChildKilledBySignal) {
+  struct Case {
+    std::string script;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"stty raw -echo; kill -KILL $$", true},
+      {"stty raw -echo; kill -USR1 $$", true},
+      {"stty raw -echo; exit 3", false},
+  };
+  for (const Case& c : cases) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();
+      int fd = ::open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+      if (fd < 0 || ::dup2(fd, 0) < 0) ::_exit(90);
+      termios before = {};
+      ::tcgetattr(0, &before);
+      (void)proc::systemRunner().runAttached("sh", {"-c", c.script});
+      termios after = {};
+      ::tcgetattr(0, &after);
+      bool same = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
+                  after.c_oflag == before.c_oflag;
+      ::_exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << c.script << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.restored ? 0 : 1) << c.script;
+  }
 }
 #endif
 
