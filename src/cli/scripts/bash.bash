@@ -20,14 +20,23 @@ __PROGNAME_init_completion()
 
 # Sets REPLY to the word the shell would make of $1 by quote removal alone:
 # quotes and backslashes are honoured, but nothing is expanded or run, so "$x",
-# $(...), backquotes and globs stay as typed. An unclosed quote ends with the word.
+# $(...), backquotes and globs stay as typed. An unclosed quote ends with the word,
+# and so does a backslash that would escape the next character typed. Also sets,
+# for the word under the cursor: `open`, the quote still open at its end (' " $'
+# or empty); `lead`, the text before the place readline replaces (the open quote,
+# else the last word break ":" or "="), quotes removed; and `expands`, 1 when
+# the shell would expand part of the word (an unquoted "~" first, or a "$" or
+# backquote outside single quotes), so that its text is not a literal name.
 __PROGNAME_dequote()
 {
-    REPLY=$1
+    REPLY=$1 open="" lead="" expands=0
     # Most words hold nothing to remove.
-    [[ ${REPLY} == *[\\\'\"\$]* ]] || return 0
+    if [[ ${REPLY} != *[\\\'\"\$]* ]]; then
+        [[ ${REPLY} == *\`* || ${REPLY} == [~]* ]] && expands=1
+        return 0
+    fi
     local -a parts=() ansi=()
-    local i IFS=''
+    local i start=0 IFS=''
     __PROGNAME_dequote_bytes "$1" <<<"$1"
     for i in "${ansi[@]}"; do
         # Cut at its real end, a $'...' body holds only text and backslash
@@ -35,6 +44,7 @@ __PROGNAME_dequote()
         eval "parts[i]=\$'${parts[i]}'"
     done
     REPLY="${parts[*]}"
+    lead="${parts[*]:0:start}"
 }
 
 # Splits the word $1, which is also on standard input, into `parts`: literal
@@ -43,38 +53,47 @@ __PROGNAME_dequote()
 # word: cutting the rest off the word at every step would copy that rest each
 # time. Bytes, not characters: all the shell treats specially is ASCII, which
 # never occurs inside a UTF-8 sequence, and reading characters would take the
-# byte after an invalid sequence into it.
+# byte after an invalid sequence into it. Sets `start`, `open` and `expands` as
+# __PROGNAME_dequote describes them.
 __PROGNAME_dequote_bytes()
 {
     local LC_ALL=C
-    local -i n=${#1}
+    local -i n=${#1} opened=0
     # The quote the byte is in, "\" after a backslash, "$" after a dollar.
     local char quote=""
     local -a body=()
+    [[ $1 == [~]* ]] && expands=1
     while ((n-- > 0)); do
         read -r -N 1 char
         if [[ ${quote} == \$ ]]; then
             quote=""
             case ${char} in
-                \') quote=\$\' body=() && continue ;;
-                \") quote=\" && continue ;;
-                *) parts+=(\$) ;;
+                \') quote=\$\' opened=${#parts[@]} body=() && continue ;;
+                \") quote=\" opened=${#parts[@]} && continue ;;
+                *) parts+=(\$) expands=1 ;;
             esac
         fi
         case ${quote} in
             "")
                 case ${char} in
-                    [\\\"\$]) quote=${char} ;;
+                    [\\\$]) quote=${char} ;;
+                    \") quote=${char} opened=${#parts[@]} ;;
                     # Up to the closing quote at once; an unclosed one ends
                     # with the word, and the line feed <<< added.
                     \')
+                        opened=${#parts[@]}
                         if IFS= read -r -d \' char; then
                             n=n-${#char}-1
                         else
-                            n=0 char=${char%?}
+                            n=0 char=${char%?} quote=\'
                         fi
                         parts+=("${char}")
                         ;;
+                    [:=])
+                        parts+=("${char}")
+                        [[ ${COMP_WORDBREAKS-} == *"${char}"* ]] && start=${#parts[@]}
+                        ;;
+                    \`) parts+=("${char}") expands=1 ;;
                     *) parts+=("${char}") ;;
                 esac
                 ;;
@@ -86,6 +105,7 @@ __PROGNAME_dequote_bytes()
                 case ${char} in
                     \") quote="" ;;
                     \\) quote=\"\\ ;;
+                    [\$\`]) parts+=("${char}") expands=1 ;;
                     *) parts+=("${char}") ;;
                 esac
                 ;;
@@ -111,12 +131,15 @@ __PROGNAME_dequote_bytes()
                 ;;
         esac
     done
-    # The word ended after a backslash or a "$", or in a $'...' quote; a lone
-    # backslash there is dropped: it would escape the close.
+    # The word ended after a "$", which stays text, or a backslash, which
+    # escapes what comes next, or inside a quote.
     case ${quote} in
-        \\ | \"\\ | \$) parts+=("${quote: -1}") ;;
-        \$\'*) ansi+=("${#parts[@]}") && parts+=("${body[*]}") ;;
+        \$) parts+=(\$) ;;
+        \$\'*) ansi+=("${#parts[@]}") && parts+=("${body[*]}") && open=\$\' ;;
+        \"*) open=\" ;;
+        \') open=\' ;;
     esac
+    [[ -n ${open} ]] && start=${opened}
 }
 
 # Runs the program named by the first word with `args`. A name or path with
@@ -196,9 +219,47 @@ __PROGNAME_split_active_help()
     done
 }
 
-# Candidates whose quoted value begins with the current word, values quoted for
-# the shell; sets `matches` (quoted values) and `descriptions`. A value comes
-# once, with its first description: readline would take two of its lines for one
+# Sets REPLY to the text $1 as readline must insert it: written for the quote
+# left open in the word (`open`), after which readline inserts and which it
+# closes, or else as a word of its own.
+__PROGNAME_quote()
+{
+    case ${open} in
+        \')
+            REPLY=${1//\'/\'\\\'\'}
+            ;;
+        \")
+            REPLY=${1//\\/\\\\} && REPLY=${REPLY//\$/\\\$}
+            REPLY=${REPLY//\`/\\\`} && REPLY=${REPLY//\"/\\\"}
+            ;;
+        \$\')
+            # printf writes a text with control characters as $'...'.
+            printf -v REPLY '%q' "$1"
+            if [[ ${REPLY} == \$\'*\' ]]; then
+                REPLY=${REPLY:2:${#REPLY}-3}
+            else
+                REPLY=${1//\\/\\\\} && REPLY=${REPLY//\'/\\\'}
+            fi
+            ;;
+        *) printf -v REPLY '%q' "$1" ;;
+    esac
+}
+
+# Reads the word `cur` as the shell will: `text` is its text, quotes removed,
+# and `open`, `lead` and `expands` are as __PROGNAME_dequote sets them. A word
+# with quotes or backslashes has `quotes`: its candidates are matched on its
+# text and written for its quoting, not compared with what was typed.
+__PROGNAME_read_word()
+{
+    __PROGNAME_dequote "${cur}"
+    text=${REPLY}
+    [[ ${cur} == *[\\\'\"\$]* ]] && quotes=1
+    return 0
+}
+
+# Candidates whose value begins with the current word, values quoted for the
+# shell; sets `matches` (quoted values) and `descriptions`. A value comes once,
+# with its first description: readline would take two of its lines for one
 # match and insert that line.
 __PROGNAME_match()
 {
@@ -208,11 +269,17 @@ __PROGNAME_match()
         value=${line%%"${tab}"*}
         desc=""
         [[ ${line} == *"${tab}"* ]] && desc=${line#*"${tab}"}
-        printf -v quoted '%q' "${value}"
+        if ((quotes)); then
+            [[ ${value} == "${text}"* ]] || continue
+            __PROGNAME_quote "${value#"${lead}"}"
+            quoted=${REPLY}
+        else
+            printf -v quoted '%q' "${value}"
+        fi
         # The "x" keeps the key from being "@" or empty.
         [[ -n ${seen[x${quoted}]-} ]] && continue
         seen[x${quoted}]=1
-        if [[ ${quoted} == "${cur}"* ]]; then
+        if ((quotes)) || [[ ${quoted} == "${cur}"* ]]; then
             matches+=("${quoted}")
             descriptions+=("${desc}")
         fi
@@ -274,6 +341,33 @@ __PROGNAME_strip_word_break_prefix()
     done
 }
 
+# Sets REPLY to the line $1 with its control characters made visible, as
+# readline shows them in a list: ESC as ^[, DEL as ^?, any other as "?". Printed
+# as they are, they would drive the terminal.
+__PROGNAME_visible()
+{
+    REPLY=$1
+    [[ ${REPLY} == *[[:cntrl:]]* ]] || return 0
+    local char code i
+    REPLY=""
+    for ((i = 0; i < ${#1}; i++)); do
+        char=${1:i:1}
+        if [[ ${char} == [[:cntrl:]] ]]; then
+            printf -v code '%d' "'${char}"
+            if ((code < 32)); then
+                printf -v code '%x' $((code + 64))
+                # shellcheck disable=SC2059 # the format makes the character
+                printf -v char "^\\x${code}"
+            elif ((code == 127)); then
+                char='^?'
+            else
+                char='?'
+            fi
+        fi
+        REPLY+=${char}
+    done
+}
+
 __PROGNAME_show_active_help()
 {
     ((${#activeHelp[@]} == 0)) && return
@@ -284,8 +378,12 @@ __PROGNAME_show_active_help()
             *) return ;;
         esac
     fi
+    local line
     printf '\n'
-    printf '%s\n' "${activeHelp[@]}"
+    for line in "${activeHelp[@]}"; do
+        __PROGNAME_visible "${line}"
+        printf '%s\n' "${REPLY}"
+    done
     if ((${#COMPREPLY[@]} > 1)); then
         # bash lists the candidates below.
         printf -- '--'
@@ -316,6 +414,7 @@ __PROGNAME_present()
 
     local -a activeHelp=() candidates=()
     __PROGNAME_split_active_help
+    __PROGNAME_read_word
 
     if ((directive & dirFilterExt)); then
         __PROGNAME_files "${candidates[@]}"
@@ -336,8 +435,11 @@ __PROGNAME_present()
         fi
     fi
 
-    __PROGNAME_strip_word_break_prefix ':'
-    __PROGNAME_strip_word_break_prefix '='
+    # Values written for a quoted word begin where readline inserts already.
+    if ((!quotes && !rebased)); then
+        __PROGNAME_strip_word_break_prefix ':'
+        __PROGNAME_strip_word_break_prefix '='
+    fi
     __PROGNAME_show_active_help
 }
 
@@ -370,36 +472,77 @@ __PROGNAME_files()
     fi
 }
 
-# File names that begin with the text of `cur`, its quotes removed and nothing
-# expanded, as __PROGNAME_files lists them. compgen would still expand a "$" or
-# backquote in the directory part and a leading "~", and take quotes and
-# backslashes off once more: for such text it is not asked, and none come.
+# File names that begin with `text`, the current word's text, as
+# __PROGNAME_files lists them, for a word whose text is literal: no name comes
+# for one the shell would expand (`expands`), since its text is not the name.
+# The text is taken literally: no helper of the shell expands it or removes
+# quotes from it again.
 __PROGNAME_literal_files()
 {
-    __PROGNAME_dequote "${cur}"
-    local prefix=${REPLY} name extension
-    [[ ${prefix} == */* && ${prefix%/*} == *[\$\`]* ]] && return
-    [[ ${prefix} == [~]* || ${prefix} == *[\'\"\\]* ]] && return
-    local -a names=()
-    if [[ ${1-} == -d ]]; then
-        mapfile -t names < <(compgen -d -- "${prefix}")
-        COMPREPLY+=("${names[@]}")
-    else
-        mapfile -t names < <(compgen -f -- "${prefix}")
-        for name in "${names[@]}"; do
-            if (($# == 0)) || [[ -d ${name} ]]; then
-                COMPREPLY+=("${name}")
-                continue
-            fi
+    ((expands)) && return 0
+    local name extension
+    local -a names=() found=()
+    mapfile -t -d '' names < <(__PROGNAME_names_with_prefix "${text}")
+    for name in "${names[@]}"; do
+        if [[ ${1-} == -d ]]; then
+            [[ -d ${name} ]] || continue
+        elif (($# > 0)) && [[ ! -d ${name} ]]; then
             for extension; do
                 if [[ ${name} == *."${extension}" || ${name} == *."${extension^^}" ]]; then
-                    COMPREPLY+=("${name}")
+                    found+=("${name}")
                     break
                 fi
             done
-        done
+            continue
+        fi
+        found+=("${name}")
+    done
+    __PROGNAME_offer_names "${found[@]}"
+}
+
+# The names in the file system that begin with the text $1, each ended by a NUL
+# (a name may hold a line feed), whatever the user's glob options: run in a
+# subshell.
+__PROGNAME_names_with_prefix()
+{
+    shopt -s nullglob dotglob
+    shopt -u failglob nocaseglob
+    local GLOBIGNORE=''
+    local -a names=("$1"*)
+    ((${#names[@]} == 0)) || printf '%s\0' "${names[@]}"
+}
+
+# Adds the file names given to COMPREPLY. Names that readline may insert as
+# they are go as file names, readline quoting them and marking directories.
+# Any other set goes written for the word's quoting, after its `lead`: readline
+# quotes a name it does not find from the current directory as if it held
+# nothing special, and a name with a line feed not at all.
+__PROGNAME_offer_names()
+{
+    (($# == 0)) && return 0
+    # Listed for __PROGNAME_directories_in, which offers them.
+    if ((listing)); then
+        COMPREPLY+=("$@")
+        return 0
     fi
-    ((${#COMPREPLY[@]} > 0 && BASH_VERSINFO[0] >= 4)) && compopt -o filenames
+    local name as_they_are=1
+    local -a written=()
+    for name; do
+        __PROGNAME_quote "${name#"${lead}"}"
+        [[ ${REPLY} == "${name}" ]] || as_they_are=0
+        [[ -d ${name} ]] && REPLY+=/
+        written+=("${REPLY}")
+    done
+    if ((as_they_are)); then
+        COMPREPLY+=("$@")
+        ((BASH_VERSINFO[0] >= 4)) && compopt -o filenames
+        return 0
+    fi
+    COMPREPLY+=("${written[@]}")
+    rebased=1
+    if (($# == 1)) && [[ -d $1 ]] && ((BASH_VERSINFO[0] >= 4)); then
+        compopt -o nospace
+    fi
     return 0
 }
 
@@ -409,15 +552,17 @@ __PROGNAME_literal_files()
 __PROGNAME_directories_in()
 {
     local dir=$1
+    local -a names=()
     # Neither an option nor a place to look for in $CDPATH.
     [[ ${dir} == /* ]] || dir=./${dir}
-    mapfile -t -d '' COMPREPLY < <(
+    mapfile -t -d '' names < <(
         builtin cd -- "${dir}" 2>/dev/null || exit
+        listing=1
         __PROGNAME_files -d
         ((${#COMPREPLY[@]} == 0)) || printf '%s\0' "${COMPREPLY[@]}"
     )
-    ((${#COMPREPLY[@]} > 0 && BASH_VERSINFO[0] >= 4)) && compopt -o filenames
-    return 0
+    COMPREPLY=()
+    __PROGNAME_offer_names "${names[@]}"
 }
 
 __start_PROGNAME()
@@ -434,6 +579,8 @@ __PROGNAME_complete()
     # prev is unused here but set by _init_completion: keep it local.
     # shellcheck disable=SC2034
     local cur prev words cword plain=1 REPLY
+    # The current word as __PROGNAME_read_word reads it, and how its names go.
+    local open lead expands quotes=0 rebased=0 listing=0
     COMPREPLY=()
     # The word as _init_completion reads it, a redirection included, and as
     # readline would complete a file name for it ($2): bash's splitting of a
@@ -454,6 +601,7 @@ __PROGNAME_complete()
         if [[ ${cur} == ${redirection}* || ${prev} == ${redirection} ]]; then
             # shellcheck disable=SC2295 # a pattern
             cur=${cur##${redirection}}
+            __PROGNAME_read_word
             __PROGNAME_literal_files
             return
         fi
