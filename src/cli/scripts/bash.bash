@@ -227,10 +227,14 @@ __PROGNAME_quote()
     case ${open} in
         \')
             REPLY=${1//\'/\'\\\'\'}
+            __PROGNAME_quote_controls
             ;;
         \")
             REPLY=${1//\\/\\\\} && REPLY=${REPLY//\$/\\\$}
             REPLY=${REPLY//\`/\\\`} && REPLY=${REPLY//\"/\\\"}
+            # History expansion would take a "!" in double quotes.
+            REPLY=${REPLY//!/\"\\!\"}
+            __PROGNAME_quote_controls
             ;;
         \$\')
             # printf writes a text with control characters as $'...'.
@@ -243,6 +247,25 @@ __PROGNAME_quote()
             ;;
         *) printf -v REPLY '%q' "$1" ;;
     esac
+    # readline closes the quote unless the text ends in that character, here
+    # an escaped one or a quote opened again.
+    [[ -n ${open} && ${REPLY} == *"${open: -1}" ]] && REPLY+=${open: -1}
+    return 0
+}
+
+# In REPLY, written for the quote `open`, a control character such as a line
+# feed goes as $'\n' between the quote closed and opened again, so that the
+# line keeps to one line on the screen.
+__PROGNAME_quote_controls()
+{
+    [[ ${REPLY} == *[[:cntrl:]]* ]] || return 0
+    local text=${REPLY} char i
+    REPLY=""
+    for ((i = 0; i < ${#text}; i++)); do
+        char=${text:i:1}
+        [[ ${char} == [[:cntrl:]] ]] && printf -v char '%s%q%s' "${open}" "${char}" "${open}"
+        REPLY+=${char}
+    done
 }
 
 # Reads the word `cur` as the shell will: `text` is its text, quotes removed,
@@ -459,10 +482,12 @@ __PROGNAME_plain_word()
 
 # File names for `cur` in COMPREPLY: directories with -d, else files, only
 # those with one of the extensions given and directories. _filedir for a plain
-# word, the script's own listing for any other.
+# word, the script's own listing for any other, and for one in the directory
+# the program named unless it begins with "~" or "$" for _filedir to expand:
+# _filedir splits a name at its line feed.
 __PROGNAME_files()
 {
-    if ((!plain)); then
+    if ((!plain || listing)) && [[ ${plain}${cur} != 1[~\$]* ]]; then
         __PROGNAME_literal_files "$@"
     elif [[ ${1-} == -d ]]; then
         _filedir -d
@@ -512,11 +537,13 @@ __PROGNAME_names_with_prefix()
     ((${#names[@]} == 0)) || printf '%s\0' "${names[@]}"
 }
 
-# Adds the file names given to COMPREPLY. Names that readline may insert as
-# they are go as file names, readline quoting them and marking directories.
-# Any other set goes written for the word's quoting, after its `lead`: readline
-# quotes a name it does not find from the current directory as if it held
-# nothing special, and a name with a line feed not at all.
+# Adds the file names given to COMPREPLY. Names that need no quotes anywhere go
+# as file names, readline marking directories. Any other set goes written for
+# the word's quoting, after its `lead`, and not as file names: readline quotes
+# a name it does not find from the current directory as if it held nothing
+# special, one with a line feed not at all, and it expands a "$" in any to see
+# whether it is a directory. Directories in the current one (not `away`) get
+# their "/".
 __PROGNAME_offer_names()
 {
     (($# == 0)) && return 0
@@ -525,12 +552,13 @@ __PROGNAME_offer_names()
         COMPREPLY+=("$@")
         return 0
     fi
-    local name as_they_are=1
+    local name as_they_are=1 bare
     local -a written=()
     for name; do
+        printf -v bare '%q' "${name}"
+        [[ ${bare} == "${name}" && -z ${lead} ]] || as_they_are=0
         __PROGNAME_quote "${name#"${lead}"}"
-        [[ ${REPLY} == "${name}" ]] || as_they_are=0
-        [[ -d ${name} ]] && REPLY+=/
+        ((!away)) && [[ -d ${name} ]] && REPLY+=/
         written+=("${REPLY}")
     done
     if ((as_they_are)); then
@@ -540,7 +568,7 @@ __PROGNAME_offer_names()
     fi
     COMPREPLY+=("${written[@]}")
     rebased=1
-    if (($# == 1)) && [[ -d $1 ]] && ((BASH_VERSINFO[0] >= 4)); then
+    if (($# == 1 && !away)) && [[ -d $1 ]] && ((BASH_VERSINFO[0] >= 4)); then
         compopt -o nospace
     fi
     return 0
@@ -551,7 +579,7 @@ __PROGNAME_offer_names()
 # stack stay as they were.
 __PROGNAME_directories_in()
 {
-    local dir=$1
+    local dir=$1 away=1
     local -a names=()
     # Neither an option nor a place to look for in $CDPATH.
     [[ ${dir} == /* ]] || dir=./${dir}
@@ -580,7 +608,7 @@ __PROGNAME_complete()
     # shellcheck disable=SC2034
     local cur prev words cword plain=1 REPLY
     # The current word as __PROGNAME_read_word reads it, and how its names go.
-    local open lead expands quotes=0 rebased=0 listing=0
+    local open lead expands quotes=0 rebased=0 listing=0 away=0
     COMPREPLY=()
     # The word as _init_completion reads it, a redirection included, and as
     # readline would complete a file name for it ($2): bash's splitting of a
