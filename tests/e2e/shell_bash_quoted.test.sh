@@ -78,9 +78,11 @@ completes() {
   T send-keys -t t -l "$typed"
   T send-keys -t t "$@"
   T send-keys -t t -l @
-  within 20 prompt_line_is "$PROMPT$expected@" || true
+  # bash reads the sentinel once the TAB is done.
+  within 20 prompt_line_ends_in_sentinel || true
   check "$name" "$PROMPT$expected@" "$(prompt_line)"
 }
+prompt_line_ends_in_sentinel() { [[ $(prompt_line) == *@ ]]; }
 
 no_canary() {
   check "$1: nothing ran" no "$([[ -e $FILES/canary || -e $FILES/X ]] && echo yes || echo no)"
