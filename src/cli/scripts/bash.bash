@@ -172,35 +172,44 @@ __PROGNAME_run()
 __PROGNAME_request()
 {
     local -a args=()
-    local request word lastWord lastChar
-    lastWord=${words[${#words[@]}-1]}
-    lastChar=${lastWord:${#lastWord}-1:1}
-    for word in "${words[@]:1}"; do
-        # As on the command line, empty text is no word, while '' is an empty one.
-        [[ -n ${word} ]] || continue
-        __PROGNAME_dequote "${word}"
-        args+=("${REPLY}")
-    done
-    if [[ -z ${cur} && ${lastChar} != = ]]; then
-        # The cursor follows a blank: ask for the completions of an empty word.
-        args+=("")
+    local request word
+    if ((simple)); then
+        # Plain words, none empty but the one after a blank under the cursor.
+        args=("${words[@]:1}")
+    else
+        for word in "${words[@]:1}"; do
+            # As on the command line, empty text is no word, while '' is an
+            # empty one.
+            [[ -n ${word} ]] || continue
+            __PROGNAME_dequote "${word}"
+            args+=("${REPLY}")
+        done
+        if [[ -z ${cur} && ${words[cword]} != *= ]]; then
+            # The cursor follows a blank: ask for the completions of an empty word.
+            args+=("")
+        fi
     fi
-    printf -v request ' %q' "${args[@]}"
-    __PROGNAME_debug "request: ${words[0]} REQCMD${request}"
+    if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
+        printf -v request ' %q' "${args[@]}"
+        __PROGNAME_debug "request: ${words[0]} REQCMD${request}"
+    fi
 
     local output line
-    output=$(__PROGNAME_run 2>/dev/null)
-    answer=()
-    while IFS='' read -r line; do
-        answer+=("${line}")
-    done <<<"${output}"
+    if [[ ${words[0]} == PROGNAME && -z ${BASH_ALIASES[PROGNAME]-} ]]; then
+        # The program by its name, no alias: the subshell becomes the program,
+        # with no process of its own, as long as it has no redirection to do.
+        { output=$(PROGNAME REQCMD "${args[@]}"); } 2>/dev/null
+    else
+        output=$(__PROGNAME_run 2>/dev/null)
+    fi
+    mapfile -t answer <<<"${output}"
     directive=0
-    line=${answer[${#answer[@]}-1]}
-    if [[ ${line} =~ ^:([0-9]+)$ ]]; then
-        directive=${BASH_REMATCH[1]}
+    line=${answer[${#answer[@]}-1]#:}
+    if [[ ${answer[${#answer[@]}-1]} == :?* && ${line} != *[!0-9]* ]]; then
+        directive=${line}
         unset -v 'answer[${#answer[@]}-1]'
     fi
-    __PROGNAME_debug "directive: ${directive}, ${#answer[@]} line(s)"
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "directive: ${directive}, ${#answer[@]} line(s)"
 }
 
 # Moves the active-help lines of `answer` into `activeHelp`, the rest into
@@ -208,6 +217,11 @@ __PROGNAME_request()
 __PROGNAME_split_active_help()
 {
     local marker='_activeHelp_ ' line
+    if [[ ${answer[*]} != *"${marker}"* ]]; then
+        # None here: the empty lines are passed over in __PROGNAME_match.
+        candidates=("${answer[@]}")
+        return
+    fi
     for line in "${answer[@]}"; do
         [[ -z ${line} ]] && continue
         if [[ ${line} == "${marker}"* ]]; then
@@ -289,9 +303,9 @@ __PROGNAME_match()
     local line value quoted desc tab=$'\t'
     local -A seen=()
     for line in "${candidates[@]}"; do
+        [[ -n ${line} ]] || continue
         value=${line%%"${tab}"*}
-        desc=""
-        [[ ${line} == *"${tab}"* ]] && desc=${line#*"${tab}"}
+        desc=${line#"${value}"} && desc=${desc#"${tab}"}
         if ((quotes)); then
             [[ ${value} == "${text}"* ]] || continue
             __PROGNAME_quote "${value#"${lead}"}"
@@ -426,18 +440,23 @@ __PROGNAME_present()
         return
     fi
     # compopt came with bash 4; `type -t compopt` would cost a subshell a TAB.
-    if ((BASH_VERSINFO[0] >= 4)); then
+    if ((directive & (dirNoSpace | dirKeepOrder) && BASH_VERSINFO[0] >= 4)); then
         ((directive & dirNoSpace)) && compopt -o nospace
         if ((directive & dirKeepOrder)) &&
             ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
             compopt -o nosort
         fi
-        ((directive & dirNoFile && plain)) && compopt +o default
     fi
+    ((directive & dirNoFile && plain && BASH_VERSINFO[0] >= 4)) && compopt +o default
 
     local -a activeHelp=() candidates=()
     __PROGNAME_split_active_help
-    __PROGNAME_read_word
+    # A plain word is its text.
+    if ((simple)); then
+        text=${cur}
+    else
+        __PROGNAME_read_word
+    fi
 
     if ((directive & dirFilterExt)); then
         __PROGNAME_files "${candidates[@]}"
@@ -459,11 +478,11 @@ __PROGNAME_present()
     fi
 
     # Values written for a quoted word begin where readline inserts already.
-    if ((!quotes && !rebased)); then
+    if ((!quotes && !rebased)) && [[ ${cur} == *[:=]* ]]; then
         __PROGNAME_strip_word_break_prefix ':'
         __PROGNAME_strip_word_break_prefix '='
     fi
-    __PROGNAME_show_active_help
+    ((${#activeHelp[@]} == 0)) || __PROGNAME_show_active_help
 }
 
 # Whether the word $1 may be handed to bash-completion's file helpers and to
@@ -608,8 +627,39 @@ __PROGNAME_complete()
     # shellcheck disable=SC2034
     local cur prev words cword plain=1 REPLY
     # The current word as __PROGNAME_read_word reads it, and how its names go.
-    local open lead expands quotes=0 rebased=0 listing=0 away=0
+    local text open lead expands quotes=0 rebased=0 listing=0 away=0 simple=0
     COMPREPLY=()
+    if [[ ${COMP_POINT-} == "${#COMP_LINE}" && ${COMP_LINE} != *[!-[:alnum:]\ ._/+,@%^~]* ]] &&
+        ((COMP_CWORD > 0)); then
+        # The cursor ends a line of words that bash-completion would neither
+        # join nor split, with no redirection nor variable for _init_completion
+        # to handle: bash's own words are the words, and the word is plain.
+        words=("${COMP_WORDS[@]}") cword=${COMP_CWORD} simple=1
+        cur=${words[cword]} prev=${words[cword - 1]}
+    else
+        __PROGNAME_words "$@" || return
+    fi
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "--- completing: cur=${cur} cword=${cword} words=${words[*]}"
+
+    # Words after the cursor play no part in its completion.
+    words=("${words[@]:0:cword+1}")
+    # Of --flag=value only the value is completed.
+    if [[ ${cur} == -*=* ]]; then
+        cur=${cur#*=}
+    fi
+
+    local -a answer=()
+    local directive
+    __PROGNAME_request
+    __PROGNAME_present
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "offering ${#COMPREPLY[@]} completion(s)"
+}
+
+# Sets `words`, `cword`, `cur` and `prev` as _init_completion does, and `plain`;
+# fails when nothing is left to ask the program (after a redirection
+# _init_completion has completed the file name itself).
+__PROGNAME_words()
+{
     # The word as _init_completion reads it, a redirection included, and as
     # readline would complete a file name for it ($2): bash's splitting of a
     # line for completion has its faults, and the two need not agree.
@@ -631,7 +681,7 @@ __PROGNAME_complete()
             cur=${cur##${redirection}}
             __PROGNAME_read_word
             __PROGNAME_literal_files
-            return
+            return 1
         fi
     fi
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
@@ -640,23 +690,10 @@ __PROGNAME_complete()
     else
         __PROGNAME_init_completion -n =: || return
     fi
-    __PROGNAME_debug "--- completing: cur=${cur} cword=${cword} words=${words[*]}"
-
-    # Words after the cursor play no part in its completion.
-    words=("${words[@]:0:cword+1}")
-    # Of --flag=value only the value is completed.
-    if [[ ${cur} == -*=* ]]; then
-        cur=${cur#*=}
-    fi
-
-    local -a answer=()
-    local directive
-    __PROGNAME_request
-    __PROGNAME_present
-    __PROGNAME_debug "offering ${#COMPREPLY[@]} completion(s)"
 }
 
-if [[ $(type -t compopt) == builtin ]]; then
+# compopt came with bash 4.
+if ((BASH_VERSINFO[0] >= 4)); then
     complete -o default -F __start_PROGNAME PROGNAME
 else
     complete -o default -o nospace -F __start_PROGNAME PROGNAME
