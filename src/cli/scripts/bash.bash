@@ -171,8 +171,7 @@ __PROGNAME_run()
 # array element) and `directive`.
 __PROGNAME_request()
 {
-    local -a args=()
-    local request word
+    local request word output line args=()
     if ((simple)); then
         # Plain words, none empty but the one after a blank under the cursor.
         args=("${words[@]:1}")
@@ -194,7 +193,6 @@ __PROGNAME_request()
         __PROGNAME_debug "request: ${words[0]} REQCMD${request}"
     fi
 
-    local output line
     if [[ ${words[0]} == PROGNAME && -z ${BASH_ALIASES[PROGNAME]-} ]]; then
         # The program by its name, no alias: the subshell becomes the program,
         # with no process of its own, as long as it has no redirection to do.
@@ -638,18 +636,14 @@ __PROGNAME_complete()
         cur=${words[cword]} prev=${words[cword - 1]}
     else
         __PROGNAME_words "$@" || return
+        # Words after the cursor play no part in its completion.
+        words=("${words[@]:0:cword+1}")
+        # Of --flag=value only the value is completed.
+        [[ ${cur} == -*=* ]] && cur=${cur#*=}
     fi
     [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "--- completing: cur=${cur} cword=${cword} words=${words[*]}"
 
-    # Words after the cursor play no part in its completion.
-    words=("${words[@]:0:cword+1}")
-    # Of --flag=value only the value is completed.
-    if [[ ${cur} == -*=* ]]; then
-        cur=${cur#*=}
-    fi
-
-    local -a answer=()
-    local directive
+    local directive answer=()
     __PROGNAME_request
     __PROGNAME_present
     [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "offering ${#COMPREPLY[@]} completion(s)"
