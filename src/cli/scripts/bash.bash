@@ -654,36 +654,50 @@ __PROGNAME_complete()
 # _init_completion has completed the file name itself).
 __PROGNAME_words()
 {
-    # The word as _init_completion reads it, a redirection included, and as
-    # readline would complete a file name for it ($2): bash's splitting of a
-    # line for completion has its faults, and the two need not agree.
-    _get_comp_words_by_ref -n "=:<>&" cur prev
+    # After a redirection _init_completion would complete the file name itself,
+    # with _filedir: the word is read first, as _init_completion reads it (the
+    # same splitting), to keep one that is not plain from it.
+    local checked=0
+    if [[ ${COMP_LINE:0:COMP_POINT} == *[\<\>]* ]]; then
+        _get_comp_words_by_ref -n "=:<>&" cur prev
+        __PROGNAME_check_plain "$@" || return
+        checked=1
+    fi
+    # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
+    if declare -F _init_completion >/dev/null; then
+        _init_completion -n =:
+    else
+        __PROGNAME_init_completion -n =:
+    fi || {
+        ((checked)) || __PROGNAME_check_plain "$@"
+        return 1
+    }
+    ((checked)) || __PROGNAME_check_plain "$@"
+}
+
+# Sets `plain` for `cur` and readline's word ($2), and turns readline's own file
+# names off for a word that is not plain. After a redirection it lists the file
+# names of such a word itself and fails.
+__PROGNAME_check_plain()
+{
     # The text file names are completed for: after a redirection (the pattern
     # is _init_completion's) or in the value of --flag=value.
     local redirection='@(?([0-9])<|?([0-9&])>?(>)|>&)' text
     # shellcheck disable=SC2295 # a pattern
     text=${cur##${redirection}}
     [[ ${text} == -*=* ]] && text=${text#*=}
-    if ! __PROGNAME_plain_word "${text}" || ! __PROGNAME_plain_word "${2-}"; then
-        plain=0
-        ((BASH_VERSINFO[0] >= 4)) && compopt +o default
-        # _init_completion would complete the file name after a redirection
-        # itself, with _filedir.
-        # shellcheck disable=SC2053
-        if [[ ${cur} == ${redirection}* || ${prev} == ${redirection} ]]; then
-            # shellcheck disable=SC2295 # a pattern
-            cur=${cur##${redirection}}
-            __PROGNAME_read_word
-            __PROGNAME_literal_files
-            return 1
-        fi
+    __PROGNAME_plain_word "${text}" && __PROGNAME_plain_word "${2-}" && return
+    plain=0
+    ((BASH_VERSINFO[0] >= 4)) && compopt +o default
+    # shellcheck disable=SC2053
+    if [[ ${cur} == ${redirection}* || ${prev} == ${redirection} ]]; then
+        # shellcheck disable=SC2295 # a pattern
+        cur=${cur##${redirection}}
+        __PROGNAME_read_word
+        __PROGNAME_literal_files
+        return 1
     fi
-    # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
-    if declare -F _init_completion >/dev/null; then
-        _init_completion -n =: || return
-    else
-        __PROGNAME_init_completion -n =: || return
-    fi
+    return 0
 }
 
 # compopt came with bash 4.
