@@ -303,7 +303,8 @@ __PROGNAME_match()
     for line in "${candidates[@]}"; do
         [[ -n ${line} ]] || continue
         value=${line%%"${tab}"*}
-        desc=${line#"${value}"} && desc=${desc#"${tab}"}
+        # After the tab, if any.
+        desc=${line:${#value}+1}
         if ((quotes)); then
             [[ ${value} == "${text}"* ]] || continue
             __PROGNAME_quote "${value#"${lead}"}"
@@ -315,8 +316,7 @@ __PROGNAME_match()
         [[ -n ${seen[x${quoted}]-} ]] && continue
         seen[x${quoted}]=1
         if ((quotes)) || [[ ${quoted} == "${cur}"* ]]; then
-            matches+=("${quoted}")
-            descriptions+=("${desc}")
+            matches+=("${quoted}") descriptions+=("${desc}")
         fi
     done
 }
@@ -336,14 +336,10 @@ __PROGNAME_add_with_descriptions()
     for value in "${matches[@]}"; do
         ((${#value} > longest)) && longest=${#value}
     done
-    pad=1
     room=$((columns - longest - 4))
-    if ((room <= 8)); then
-        pad=0
-    fi
+    pad=$((room > 8))
     for i in "${!matches[@]}"; do
-        value=${matches[i]}
-        desc=${descriptions[i]}
+        value=${matches[i]} desc=${descriptions[i]}
         ((pad)) || room=$((columns - ${#value} - 4))
         if [[ -n ${desc} ]] && ((room > 0)); then
             ((pad)) && printf -v value '%-*s' "${longest}" "${value}"
