@@ -311,13 +311,11 @@ __PROGNAME_match()
             quoted=${REPLY}
         else
             printf -v quoted '%q' "${value}"
+            [[ ${quoted} == "${cur}"* ]] || continue
         fi
         # The "x" keeps the key from being "@" or empty.
         [[ -n ${seen[x${quoted}]-} ]] && continue
-        seen[x${quoted}]=1
-        if ((quotes)) || [[ ${quoted} == "${cur}"* ]]; then
-            matches+=("${quoted}") descriptions+=("${desc}")
-        fi
+        seen[x${quoted}]=1 matches+=("${quoted}") descriptions+=("${desc}")
     done
 }
 
