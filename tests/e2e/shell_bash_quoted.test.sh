@@ -123,7 +123,8 @@ check "line feed: two names are listed whole" yes \
 
 # --- file names under folders with special names (the real korro) -----------------
 # The word's text is taken literally where its quoting says it is: escaped or
-# single-quoted. A "$" or backquote the shell would expand gets no names.
+# single-quoted. A "$" or backquote the shell would expand gets no names, nor
+# a $'...' with an escaped quote, whose end readline puts elsewhere.
 # shellcheck disable=SC2016 # text as typed, for the shell under test
 while IFS='|' read -r typed expected; do
   completes "literal folder: $typed" "$typed" "$expected"
@@ -143,6 +144,7 @@ korro build \~tilde/|korro build \~tilde/f5
 korro build '~tilde/|korro build '~tilde/f5' 
 korro build "do$HOME/|korro build "do$HOME/
 korro build "`touch X`e/|korro build "`touch X`e/
+korro build $'q\'uo|korro build $'q\'uo
 EOF
 
 # --- names listed from another folder (the stand-in's directory bit) --------------

@@ -26,10 +26,12 @@ __PROGNAME_init_completion()
 # or empty); `lead`, the text before the place readline replaces (the open quote,
 # else the last word break ":" or "="), quotes removed; and `expands`, 1 when
 # the shell would expand part of the word (an unquoted "~" first, or a "$" or
-# backquote outside single quotes), so that its text is not a literal name.
+# backquote outside single quotes), so that its text is not a literal name;
+# `uneven`, 1 when readline reads the quotes otherwise (an escaped quote in
+# $'...'), so that it would insert a value somewhere else than the script says.
 __PROGNAME_dequote()
 {
-    REPLY=$1 open="" lead="" expands=0
+    REPLY=$1 open="" lead="" expands=0 uneven=0
     # Most words hold nothing to remove.
     if [[ ${REPLY} != *[\\\'\"\$]* ]]; then
         [[ ${REPLY} == *\`* || ${REPLY} == [~]* ]] && expands=1
@@ -128,6 +130,8 @@ __PROGNAME_dequote_bytes()
             \$\'\\)
                 body+=("\\${char}")
                 quote=\$\'
+                # readline takes that quote for the end of the $'...'.
+                [[ ${char} == \' ]] && uneven=1
                 ;;
         esac
     done
@@ -448,6 +452,10 @@ __PROGNAME_present()
         text=${cur}
     else
         __PROGNAME_read_word
+        if ((uneven)); then
+            __PROGNAME_debug "readline reads the quotes of ${cur} otherwise: no completions"
+            return
+        fi
     fi
 
     if ((directive & dirFilterExt)); then
@@ -515,7 +523,7 @@ __PROGNAME_files()
 # quotes from it again.
 __PROGNAME_literal_files()
 {
-    ((expands)) && return 0
+    ((expands || uneven)) && return 0
     local name extension
     local -a names=() found=()
     mapfile -t -d '' names < <(__PROGNAME_names_with_prefix "${text}")
@@ -619,7 +627,7 @@ __PROGNAME_complete()
     # shellcheck disable=SC2034
     local cur prev words cword plain=1 REPLY
     # The current word as __PROGNAME_read_word reads it, and how its names go.
-    local text open lead expands quotes=0 rebased=0 listing=0 away=0 simple=0
+    local text open lead expands uneven quotes=0 rebased=0 listing=0 away=0 simple=0
     COMPREPLY=()
     if [[ ${COMP_POINT-} == "${#COMP_LINE}" && ${COMP_LINE} != *[!-[:alnum:]\ ._/+,@%^~]* ]] &&
         ((COMP_CWORD > 0)); then
