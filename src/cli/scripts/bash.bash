@@ -204,14 +204,29 @@ __PROGNAME_request()
     else
         output=$(__PROGNAME_run 2>/dev/null)
     fi
-    mapfile -t answer <<<"${output}"
+    if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
+        __PROGNAME_lines
+    else
+        mapfile -t answer <<<"${output}"
+    fi
     directive=0
-    line=${answer[${#answer[@]}-1]#:}
-    if [[ ${answer[${#answer[@]}-1]} == :?* && ${line} != *[!0-9]* ]]; then
-        directive=${line}
+    line=${answer[${#answer[@]}-1]-}
+    if [[ ${line} == :?* && ${line#:} != *[!0-9]* ]]; then
+        directive=${line#:}
         unset -v 'answer[${#answer[@]}-1]'
     fi
     [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "directive: ${directive}, ${#answer[@]} line(s)"
+}
+
+# Splits `output` into `answer` at its line feeds, dropping empty lines, which
+# carry nothing. mapfile would read its here-string a byte at a time.
+__PROGNAME_lines()
+{
+    # The options come back on return: bash 4.4 and later.
+    local - IFS=$'\n'
+    set -f
+    # shellcheck disable=SC2206 # split at line feeds alone, globbing off
+    answer=(${output})
 }
 
 # Moves the active-help lines of `answer` into `activeHelp`, the rest into
