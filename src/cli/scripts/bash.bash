@@ -20,14 +20,25 @@ __PROGNAME_init_completion()
 
 # Sets REPLY to the word the shell would make of $1 by quote removal alone:
 # quotes and backslashes are honoured, but nothing is expanded or run, so "$x",
-# $(...), backquotes and globs stay as typed. An unclosed quote ends with the word.
+# $(...), backquotes and globs stay as typed. An unclosed quote ends with the word,
+# and so does a backslash that would escape the next character typed. Also sets,
+# for the word under the cursor: `open`, the quote still open at its end (' " $'
+# or empty); `lead`, the text before the place readline replaces (the open quote,
+# else the last word break ":" or "="), quotes removed; and `expands`, 1 when
+# the shell would expand part of the word (an unquoted "~" first, or a "$" or
+# backquote outside single quotes), so that its text is not a literal name;
+# `uneven`, 1 when readline reads the quotes otherwise (an escaped quote in
+# $'...'), so that it would insert a value somewhere else than the script says.
 __PROGNAME_dequote()
 {
-    REPLY=$1
+    REPLY=$1 open="" lead="" expands=0 uneven=0
     # Most words hold nothing to remove.
-    [[ ${REPLY} == *[\\\'\"\$]* ]] || return 0
+    if [[ ${REPLY} != *[\\\'\"\$]* ]]; then
+        [[ ${REPLY} == *\`* || ${REPLY} == [~]* ]] && expands=1
+        return 0
+    fi
     local -a parts=() ansi=()
-    local i IFS=''
+    local i start=0 IFS=''
     __PROGNAME_dequote_bytes "$1" <<<"$1"
     for i in "${ansi[@]}"; do
         # Cut at its real end, a $'...' body holds only text and backslash
@@ -35,6 +46,7 @@ __PROGNAME_dequote()
         eval "parts[i]=\$'${parts[i]}'"
     done
     REPLY="${parts[*]}"
+    lead="${parts[*]:0:start}"
 }
 
 # Splits the word $1, which is also on standard input, into `parts`: literal
@@ -43,38 +55,47 @@ __PROGNAME_dequote()
 # word: cutting the rest off the word at every step would copy that rest each
 # time. Bytes, not characters: all the shell treats specially is ASCII, which
 # never occurs inside a UTF-8 sequence, and reading characters would take the
-# byte after an invalid sequence into it.
+# byte after an invalid sequence into it. Sets `start`, `open` and `expands` as
+# __PROGNAME_dequote describes them.
 __PROGNAME_dequote_bytes()
 {
     local LC_ALL=C
-    local -i n=${#1}
+    local -i n=${#1} opened=0
     # The quote the byte is in, "\" after a backslash, "$" after a dollar.
     local char quote=""
     local -a body=()
+    [[ $1 == [~]* ]] && expands=1
     while ((n-- > 0)); do
         read -r -N 1 char
         if [[ ${quote} == \$ ]]; then
             quote=""
             case ${char} in
-                \') quote=\$\' body=() && continue ;;
-                \") quote=\" && continue ;;
-                *) parts+=(\$) ;;
+                \') quote=\$\' opened=${#parts[@]} body=() && continue ;;
+                \") quote=\" opened=${#parts[@]} && continue ;;
+                *) parts+=(\$) expands=1 ;;
             esac
         fi
         case ${quote} in
             "")
                 case ${char} in
-                    [\\\"\$]) quote=${char} ;;
+                    [\\\$]) quote=${char} ;;
+                    \") quote=${char} opened=${#parts[@]} ;;
                     # Up to the closing quote at once; an unclosed one ends
                     # with the word, and the line feed <<< added.
                     \')
+                        opened=${#parts[@]}
                         if IFS= read -r -d \' char; then
                             n=n-${#char}-1
                         else
-                            n=0 char=${char%?}
+                            n=0 char=${char%?} quote=\'
                         fi
                         parts+=("${char}")
                         ;;
+                    [:=])
+                        parts+=("${char}")
+                        [[ ${COMP_WORDBREAKS-} == *"${char}"* ]] && start=${#parts[@]}
+                        ;;
+                    \`) parts+=("${char}") expands=1 ;;
                     *) parts+=("${char}") ;;
                 esac
                 ;;
@@ -86,6 +107,7 @@ __PROGNAME_dequote_bytes()
                 case ${char} in
                     \") quote="" ;;
                     \\) quote=\"\\ ;;
+                    [\$\`]) parts+=("${char}") expands=1 ;;
                     *) parts+=("${char}") ;;
                 esac
                 ;;
@@ -108,15 +130,20 @@ __PROGNAME_dequote_bytes()
             \$\'\\)
                 body+=("\\${char}")
                 quote=\$\'
+                # readline takes that quote for the end of the $'...'.
+                [[ ${char} == \' ]] && uneven=1
                 ;;
         esac
     done
-    # The word ended after a backslash or a "$", or in a $'...' quote; a lone
-    # backslash there is dropped: it would escape the close.
+    # The word ended after a "$", which stays text, or a backslash, which
+    # escapes what comes next, or inside a quote.
     case ${quote} in
-        \\ | \"\\ | \$) parts+=("${quote: -1}") ;;
-        \$\'*) ansi+=("${#parts[@]}") && parts+=("${body[*]}") ;;
+        \$) parts+=(\$) ;;
+        \$\'*) ansi+=("${#parts[@]}") && parts+=("${body[*]}") && open=\$\' ;;
+        \"*) open=\" ;;
+        \') open=\' ;;
     esac
+    [[ -n ${open} ]] && start=${opened}
 }
 
 # Runs the program named by the first word with `args`. A name or path with
@@ -148,36 +175,58 @@ __PROGNAME_run()
 # array element) and `directive`.
 __PROGNAME_request()
 {
-    local -a args=()
-    local request word lastWord lastChar
-    lastWord=${words[${#words[@]}-1]}
-    lastChar=${lastWord:${#lastWord}-1:1}
-    for word in "${words[@]:1}"; do
-        # As on the command line, empty text is no word, while '' is an empty one.
-        [[ -n ${word} ]] || continue
-        __PROGNAME_dequote "${word}"
-        args+=("${REPLY}")
-    done
-    if [[ -z ${cur} && ${lastChar} != = ]]; then
-        # The cursor follows a blank: ask for the completions of an empty word.
-        args+=("")
+    local request word output line args=()
+    if ((simple)); then
+        # Plain words, none empty but the one after a blank under the cursor.
+        args=("${words[@]:1}")
+    else
+        for word in "${words[@]:1}"; do
+            # As on the command line, empty text is no word, while '' is an
+            # empty one.
+            [[ -n ${word} ]] || continue
+            __PROGNAME_dequote "${word}"
+            args+=("${REPLY}")
+        done
+        if [[ -z ${cur} && ${words[cword]} != *= ]]; then
+            # The cursor follows a blank: ask for the completions of an empty word.
+            args+=("")
+        fi
     fi
-    printf -v request ' %q' "${args[@]}"
-    __PROGNAME_debug "request: ${words[0]} REQCMD${request}"
+    if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
+        printf -v request ' %q' "${args[@]}"
+        __PROGNAME_debug "request: ${words[0]} REQCMD${request}"
+    fi
 
-    local output line
-    output=$(__PROGNAME_run 2>/dev/null)
-    answer=()
-    while IFS='' read -r line; do
-        answer+=("${line}")
-    done <<<"${output}"
+    if [[ ${words[0]} == PROGNAME && -z ${BASH_ALIASES[PROGNAME]-} ]]; then
+        # The program by its name, no alias: the subshell becomes the program,
+        # with no process of its own, as long as it has no redirection to do.
+        { output=$(PROGNAME REQCMD "${args[@]}"); } 2>/dev/null
+    else
+        output=$(__PROGNAME_run 2>/dev/null)
+    fi
+    if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
+        __PROGNAME_lines
+    else
+        mapfile -t answer <<<"${output}"
+    fi
     directive=0
-    line=${answer[${#answer[@]}-1]}
-    if [[ ${line} =~ ^:([0-9]+)$ ]]; then
-        directive=${BASH_REMATCH[1]}
+    line=${answer[${#answer[@]}-1]-}
+    if [[ ${line} == :?* && ${line#:} != *[!0-9]* ]]; then
+        directive=${line#:}
         unset -v 'answer[${#answer[@]}-1]'
     fi
-    __PROGNAME_debug "directive: ${directive}, ${#answer[@]} line(s)"
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "directive: ${directive}, ${#answer[@]} line(s)"
+}
+
+# Splits `output` into `answer` at its line feeds, dropping empty lines, which
+# carry nothing. mapfile would read its here-string a byte at a time.
+__PROGNAME_lines()
+{
+    # The options come back on return: bash 4.4 and later.
+    local - IFS=$'\n'
+    set -f
+    # shellcheck disable=SC2206 # split at line feeds alone, globbing off
+    answer=(${output})
 }
 
 # Moves the active-help lines of `answer` into `activeHelp`, the rest into
@@ -185,6 +234,11 @@ __PROGNAME_request()
 __PROGNAME_split_active_help()
 {
     local marker='_activeHelp_ ' line
+    if [[ ${answer[*]} != *"${marker}"* ]]; then
+        # None here: the empty lines are passed over in __PROGNAME_match.
+        candidates=("${answer[@]}")
+        return
+    fi
     for line in "${answer[@]}"; do
         [[ -z ${line} ]] && continue
         if [[ ${line} == "${marker}"* ]]; then
@@ -196,26 +250,91 @@ __PROGNAME_split_active_help()
     done
 }
 
-# Candidates whose quoted value begins with the current word, values quoted for
-# the shell; sets `matches` (quoted values) and `descriptions`. A value comes
-# once, with its first description: readline would take two of its lines for one
+# Sets REPLY to the text $1 as readline must insert it: written for the quote
+# left open in the word (`open`), after which readline inserts and which it
+# closes, or else as a word of its own.
+__PROGNAME_quote()
+{
+    case ${open} in
+        \')
+            REPLY=${1//\'/\'\\\'\'}
+            __PROGNAME_quote_controls
+            ;;
+        \")
+            REPLY=${1//\\/\\\\} && REPLY=${REPLY//\$/\\\$}
+            REPLY=${REPLY//\`/\\\`} && REPLY=${REPLY//\"/\\\"}
+            # History expansion would take a "!" in double quotes.
+            REPLY=${REPLY//!/\"\\!\"}
+            __PROGNAME_quote_controls
+            ;;
+        \$\')
+            # printf writes a text with control characters as $'...'.
+            printf -v REPLY '%q' "$1"
+            if [[ ${REPLY} == \$\'*\' ]]; then
+                REPLY=${REPLY:2:${#REPLY}-3}
+            else
+                REPLY=${1//\\/\\\\} && REPLY=${REPLY//\'/\\\'}
+            fi
+            ;;
+        *) printf -v REPLY '%q' "$1" ;;
+    esac
+    # readline closes the quote unless the text ends in that character, here
+    # an escaped one or a quote opened again.
+    [[ -n ${open} && ${REPLY} == *"${open: -1}" ]] && REPLY+=${open: -1}
+    return 0
+}
+
+# In REPLY, written for the quote `open`, a control character such as a line
+# feed goes as $'\n' between the quote closed and opened again, so that the
+# line keeps to one line on the screen.
+__PROGNAME_quote_controls()
+{
+    [[ ${REPLY} == *[[:cntrl:]]* ]] || return 0
+    local text=${REPLY} char i
+    REPLY=""
+    for ((i = 0; i < ${#text}; i++)); do
+        char=${text:i:1}
+        [[ ${char} == [[:cntrl:]] ]] && printf -v char '%s%q%s' "${open}" "${char}" "${open}"
+        REPLY+=${char}
+    done
+}
+
+# Reads the word `cur` as the shell will: `text` is its text, quotes removed,
+# and `open`, `lead` and `expands` are as __PROGNAME_dequote sets them. A word
+# with quotes or backslashes has `quotes`: its candidates are matched on its
+# text and written for its quoting, not compared with what was typed.
+__PROGNAME_read_word()
+{
+    __PROGNAME_dequote "${cur}"
+    text=${REPLY}
+    [[ ${cur} == *[\\\'\"\$]* ]] && quotes=1
+    return 0
+}
+
+# Candidates whose value begins with the current word, values quoted for the
+# shell; sets `matches` (quoted values) and `descriptions`. A value comes once,
+# with its first description: readline would take two of its lines for one
 # match and insert that line.
 __PROGNAME_match()
 {
     local line value quoted desc tab=$'\t'
     local -A seen=()
     for line in "${candidates[@]}"; do
+        [[ -n ${line} ]] || continue
         value=${line%%"${tab}"*}
-        desc=""
-        [[ ${line} == *"${tab}"* ]] && desc=${line#*"${tab}"}
-        printf -v quoted '%q' "${value}"
+        # After the tab, if any.
+        desc=${line:${#value}+1}
+        if ((quotes)); then
+            [[ ${value} == "${text}"* ]] || continue
+            __PROGNAME_quote "${value#"${lead}"}"
+            quoted=${REPLY}
+        else
+            printf -v quoted '%q' "${value}"
+            [[ ${quoted} == "${cur}"* ]] || continue
+        fi
         # The "x" keeps the key from being "@" or empty.
         [[ -n ${seen[x${quoted}]-} ]] && continue
-        seen[x${quoted}]=1
-        if [[ ${quoted} == "${cur}"* ]]; then
-            matches+=("${quoted}")
-            descriptions+=("${desc}")
-        fi
+        seen[x${quoted}]=1 matches+=("${quoted}") descriptions+=("${desc}")
     done
 }
 
@@ -234,14 +353,10 @@ __PROGNAME_add_with_descriptions()
     for value in "${matches[@]}"; do
         ((${#value} > longest)) && longest=${#value}
     done
-    pad=1
     room=$((columns - longest - 4))
-    if ((room <= 8)); then
-        pad=0
-    fi
+    pad=$((room > 8))
     for i in "${!matches[@]}"; do
-        value=${matches[i]}
-        desc=${descriptions[i]}
+        value=${matches[i]} desc=${descriptions[i]}
         ((pad)) || room=$((columns - ${#value} - 4))
         if [[ -n ${desc} ]] && ((room > 0)); then
             ((pad)) && printf -v value '%-*s' "${longest}" "${value}"
@@ -274,6 +389,33 @@ __PROGNAME_strip_word_break_prefix()
     done
 }
 
+# Sets REPLY to the line $1 with its control characters made visible, as
+# readline shows them in a list: ESC as ^[, DEL as ^?, any other as "?". Printed
+# as they are, they would drive the terminal.
+__PROGNAME_visible()
+{
+    REPLY=$1
+    [[ ${REPLY} == *[[:cntrl:]]* ]] || return 0
+    local char code i
+    REPLY=""
+    for ((i = 0; i < ${#1}; i++)); do
+        char=${1:i:1}
+        if [[ ${char} == [[:cntrl:]] ]]; then
+            printf -v code '%d' "'${char}"
+            if ((code < 32)); then
+                printf -v code '%x' $((code + 64))
+                # shellcheck disable=SC2059 # the format makes the character
+                printf -v char "^\\x${code}"
+            elif ((code == 127)); then
+                char='^?'
+            else
+                char='?'
+            fi
+        fi
+        REPLY+=${char}
+    done
+}
+
 __PROGNAME_show_active_help()
 {
     ((${#activeHelp[@]} == 0)) && return
@@ -284,8 +426,12 @@ __PROGNAME_show_active_help()
             *) return ;;
         esac
     fi
+    local line
     printf '\n'
-    printf '%s\n' "${activeHelp[@]}"
+    for line in "${activeHelp[@]}"; do
+        __PROGNAME_visible "${line}"
+        printf '%s\n' "${REPLY}"
+    done
     if ((${#COMPREPLY[@]} > 1)); then
         # bash lists the candidates below.
         printf -- '--'
@@ -305,17 +451,27 @@ __PROGNAME_present()
         return
     fi
     # compopt came with bash 4; `type -t compopt` would cost a subshell a TAB.
-    if ((BASH_VERSINFO[0] >= 4)); then
+    if ((directive & (dirNoSpace | dirKeepOrder) && BASH_VERSINFO[0] >= 4)); then
         ((directive & dirNoSpace)) && compopt -o nospace
         if ((directive & dirKeepOrder)) &&
             ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
             compopt -o nosort
         fi
-        ((directive & dirNoFile && plain)) && compopt +o default
     fi
+    ((directive & dirNoFile && plain && BASH_VERSINFO[0] >= 4)) && compopt +o default
 
     local -a activeHelp=() candidates=()
     __PROGNAME_split_active_help
+    # A plain word is its text.
+    if ((simple)); then
+        text=${cur}
+    else
+        __PROGNAME_read_word
+        if ((uneven)); then
+            __PROGNAME_debug "readline reads the quotes of ${cur} otherwise: no completions"
+            return
+        fi
+    fi
 
     if ((directive & dirFilterExt)); then
         __PROGNAME_files "${candidates[@]}"
@@ -336,9 +492,12 @@ __PROGNAME_present()
         fi
     fi
 
-    __PROGNAME_strip_word_break_prefix ':'
-    __PROGNAME_strip_word_break_prefix '='
-    __PROGNAME_show_active_help
+    # Values written for a quoted word begin where readline inserts already.
+    if ((!quotes && !rebased)) && [[ ${cur} == *[:=]* ]]; then
+        __PROGNAME_strip_word_break_prefix ':'
+        __PROGNAME_strip_word_break_prefix '='
+    fi
+    ((${#activeHelp[@]} == 0)) || __PROGNAME_show_active_help
 }
 
 # Whether the word $1 may be handed to bash-completion's file helpers and to
@@ -357,10 +516,12 @@ __PROGNAME_plain_word()
 
 # File names for `cur` in COMPREPLY: directories with -d, else files, only
 # those with one of the extensions given and directories. _filedir for a plain
-# word, the script's own listing for any other.
+# word, the script's own listing for any other, and for one in the directory
+# the program named unless it begins with "~" or "$" for _filedir to expand:
+# _filedir splits a name at its line feed.
 __PROGNAME_files()
 {
-    if ((!plain)); then
+    if ((!plain || listing)) && [[ ${plain}${cur} != 1[~\$]* ]]; then
         __PROGNAME_literal_files "$@"
     elif [[ ${1-} == -d ]]; then
         _filedir -d
@@ -370,36 +531,80 @@ __PROGNAME_files()
     fi
 }
 
-# File names that begin with the text of `cur`, its quotes removed and nothing
-# expanded, as __PROGNAME_files lists them. compgen would still expand a "$" or
-# backquote in the directory part and a leading "~", and take quotes and
-# backslashes off once more: for such text it is not asked, and none come.
+# File names that begin with `text`, the current word's text, as
+# __PROGNAME_files lists them, for a word whose text is literal: no name comes
+# for one the shell would expand (`expands`), since its text is not the name.
+# The text is taken literally: no helper of the shell expands it or removes
+# quotes from it again.
 __PROGNAME_literal_files()
 {
-    __PROGNAME_dequote "${cur}"
-    local prefix=${REPLY} name extension
-    [[ ${prefix} == */* && ${prefix%/*} == *[\$\`]* ]] && return
-    [[ ${prefix} == [~]* || ${prefix} == *[\'\"\\]* ]] && return
-    local -a names=()
-    if [[ ${1-} == -d ]]; then
-        mapfile -t names < <(compgen -d -- "${prefix}")
-        COMPREPLY+=("${names[@]}")
-    else
-        mapfile -t names < <(compgen -f -- "${prefix}")
-        for name in "${names[@]}"; do
-            if (($# == 0)) || [[ -d ${name} ]]; then
-                COMPREPLY+=("${name}")
-                continue
-            fi
+    ((expands || uneven)) && return 0
+    local name extension
+    local -a names=() found=()
+    mapfile -t -d '' names < <(__PROGNAME_names_with_prefix "${text}")
+    for name in "${names[@]}"; do
+        if [[ ${1-} == -d ]]; then
+            [[ -d ${name} ]] || continue
+        elif (($# > 0)) && [[ ! -d ${name} ]]; then
             for extension; do
                 if [[ ${name} == *."${extension}" || ${name} == *."${extension^^}" ]]; then
-                    COMPREPLY+=("${name}")
+                    found+=("${name}")
                     break
                 fi
             done
-        done
+            continue
+        fi
+        found+=("${name}")
+    done
+    __PROGNAME_offer_names "${found[@]}"
+}
+
+# The names in the file system that begin with the text $1, each ended by a NUL
+# (a name may hold a line feed), whatever the user's glob options: run in a
+# subshell.
+__PROGNAME_names_with_prefix()
+{
+    shopt -s nullglob dotglob
+    shopt -u failglob nocaseglob
+    local GLOBIGNORE=''
+    local -a names=("$1"*)
+    ((${#names[@]} == 0)) || printf '%s\0' "${names[@]}"
+}
+
+# Adds the file names given to COMPREPLY. Names that need no quotes anywhere go
+# as file names, readline marking directories. Any other set goes written for
+# the word's quoting, after its `lead`, and not as file names: readline quotes
+# a name it does not find from the current directory as if it held nothing
+# special, one with a line feed not at all, and it expands a "$" in any to see
+# whether it is a directory. Directories in the current one (not `away`) get
+# their "/".
+__PROGNAME_offer_names()
+{
+    (($# == 0)) && return 0
+    # Listed for __PROGNAME_directories_in, which offers them.
+    if ((listing)); then
+        COMPREPLY+=("$@")
+        return 0
     fi
-    ((${#COMPREPLY[@]} > 0 && BASH_VERSINFO[0] >= 4)) && compopt -o filenames
+    local name as_they_are=1 bare
+    local -a written=()
+    for name; do
+        printf -v bare '%q' "${name}"
+        [[ ${bare} == "${name}" && -z ${lead} ]] || as_they_are=0
+        __PROGNAME_quote "${name#"${lead}"}"
+        ((!away)) && [[ -d ${name} ]] && REPLY+=/
+        written+=("${REPLY}")
+    done
+    if ((as_they_are)); then
+        COMPREPLY+=("$@")
+        ((BASH_VERSINFO[0] >= 4)) && compopt -o filenames
+        return 0
+    fi
+    COMPREPLY+=("${written[@]}")
+    rebased=1
+    if (($# == 1 && !away)) && [[ -d $1 ]] && ((BASH_VERSINFO[0] >= 4)); then
+        compopt -o nospace
+    fi
     return 0
 }
 
@@ -408,16 +613,18 @@ __PROGNAME_literal_files()
 # stack stay as they were.
 __PROGNAME_directories_in()
 {
-    local dir=$1
+    local dir=$1 away=1
+    local -a names=()
     # Neither an option nor a place to look for in $CDPATH.
     [[ ${dir} == /* ]] || dir=./${dir}
-    mapfile -t -d '' COMPREPLY < <(
+    mapfile -t -d '' names < <(
         builtin cd -- "${dir}" 2>/dev/null || exit
+        listing=1
         __PROGNAME_files -d
         ((${#COMPREPLY[@]} == 0)) || printf '%s\0' "${COMPREPLY[@]}"
     )
-    ((${#COMPREPLY[@]} > 0 && BASH_VERSINFO[0] >= 4)) && compopt -o filenames
-    return 0
+    COMPREPLY=()
+    __PROGNAME_offer_names "${names[@]}"
 }
 
 __start_PROGNAME()
@@ -434,53 +641,84 @@ __PROGNAME_complete()
     # prev is unused here but set by _init_completion: keep it local.
     # shellcheck disable=SC2034
     local cur prev words cword plain=1 REPLY
+    # The current word as __PROGNAME_read_word reads it, and how its names go.
+    local text open lead expands uneven quotes=0 rebased=0 listing=0 away=0 simple=0
     COMPREPLY=()
-    # The word as _init_completion reads it, a redirection included, and as
-    # readline would complete a file name for it ($2): bash's splitting of a
-    # line for completion has its faults, and the two need not agree.
-    _get_comp_words_by_ref -n "=:<>&" cur prev
+    if [[ ${COMP_POINT-} == "${#COMP_LINE}" && ${COMP_LINE} != *[!-[:alnum:]\ ._/+,@%^~]* ]] &&
+        ((COMP_CWORD > 0)); then
+        # The cursor ends a line of words that bash-completion would neither
+        # join nor split, with no redirection nor variable for _init_completion
+        # to handle: bash's own words are the words, and the word is plain.
+        words=("${COMP_WORDS[@]}") cword=${COMP_CWORD} simple=1
+        cur=${words[cword]} prev=${words[cword - 1]}
+    else
+        __PROGNAME_words "$@" || return
+        # Words after the cursor play no part in its completion.
+        words=("${words[@]:0:cword+1}")
+        # Of --flag=value only the value is completed.
+        [[ ${cur} == -*=* ]] && cur=${cur#*=}
+    fi
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "--- completing: cur=${cur} cword=${cword} words=${words[*]}"
+
+    local directive answer=()
+    __PROGNAME_request
+    __PROGNAME_present
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "offering ${#COMPREPLY[@]} completion(s)"
+}
+
+# Sets `words`, `cword`, `cur` and `prev` as _init_completion does, and `plain`;
+# fails when nothing is left to ask the program (after a redirection
+# _init_completion has completed the file name itself).
+__PROGNAME_words()
+{
+    # After a redirection _init_completion would complete the file name itself,
+    # with _filedir: the word is read first, as _init_completion reads it (the
+    # same splitting), to keep one that is not plain from it.
+    local checked=0
+    if [[ ${COMP_LINE:0:COMP_POINT} == *[\<\>]* ]]; then
+        _get_comp_words_by_ref -n "=:<>&" cur prev
+        __PROGNAME_check_plain "$@" || return
+        checked=1
+    fi
+    # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
+    if declare -F _init_completion >/dev/null; then
+        _init_completion -n =:
+    else
+        __PROGNAME_init_completion -n =:
+    fi || {
+        ((checked)) || __PROGNAME_check_plain "$@"
+        return 1
+    }
+    ((checked)) || __PROGNAME_check_plain "$@"
+}
+
+# Sets `plain` for `cur` and readline's word ($2), and turns readline's own file
+# names off for a word that is not plain. After a redirection it lists the file
+# names of such a word itself and fails.
+__PROGNAME_check_plain()
+{
     # The text file names are completed for: after a redirection (the pattern
     # is _init_completion's) or in the value of --flag=value.
     local redirection='@(?([0-9])<|?([0-9&])>?(>)|>&)' text
     # shellcheck disable=SC2295 # a pattern
     text=${cur##${redirection}}
     [[ ${text} == -*=* ]] && text=${text#*=}
-    if ! __PROGNAME_plain_word "${text}" || ! __PROGNAME_plain_word "${2-}"; then
-        plain=0
-        ((BASH_VERSINFO[0] >= 4)) && compopt +o default
-        # _init_completion would complete the file name after a redirection
-        # itself, with _filedir.
-        # shellcheck disable=SC2053
-        if [[ ${cur} == ${redirection}* || ${prev} == ${redirection} ]]; then
-            # shellcheck disable=SC2295 # a pattern
-            cur=${cur##${redirection}}
-            __PROGNAME_literal_files
-            return
-        fi
+    __PROGNAME_plain_word "${text}" && __PROGNAME_plain_word "${2-}" && return
+    plain=0
+    ((BASH_VERSINFO[0] >= 4)) && compopt +o default
+    # shellcheck disable=SC2053
+    if [[ ${cur} == ${redirection}* || ${prev} == ${redirection} ]]; then
+        # shellcheck disable=SC2295 # a pattern
+        cur=${cur##${redirection}}
+        __PROGNAME_read_word
+        __PROGNAME_literal_files
+        return 1
     fi
-    # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
-    if declare -F _init_completion >/dev/null; then
-        _init_completion -n =: || return
-    else
-        __PROGNAME_init_completion -n =: || return
-    fi
-    __PROGNAME_debug "--- completing: cur=${cur} cword=${cword} words=${words[*]}"
-
-    # Words after the cursor play no part in its completion.
-    words=("${words[@]:0:cword+1}")
-    # Of --flag=value only the value is completed.
-    if [[ ${cur} == -*=* ]]; then
-        cur=${cur#*=}
-    fi
-
-    local -a answer=()
-    local directive
-    __PROGNAME_request
-    __PROGNAME_present
-    __PROGNAME_debug "offering ${#COMPREPLY[@]} completion(s)"
+    return 0
 }
 
-if [[ $(type -t compopt) == builtin ]]; then
+# compopt came with bash 4.
+if ((BASH_VERSINFO[0] >= 4)); then
     complete -o default -F __start_PROGNAME PROGNAME
 else
     complete -o default -o nospace -F __start_PROGNAME PROGNAME
