@@ -376,12 +376,18 @@ time_rows() {
   done
   [[ -n $against ]] || return 0
   for i in "${!current[@]}"; do
-    n=$((offset + i * per + 2)) old=$((offset + (i + ${#current[@]}) * per + 2))
-    against_rows+=("| $measure | ${label[${current[i]}]} | $(round_median "$group" "$n" 4) ms | $(
-      round_median "$group" "$old" 4) ms | $(ratio "$(round_median "$group" "$n" 4)" \
-      "$(round_median "$group" "$old" 4)") | $(ratio "$(round_median "$group" "$n" 5+6)" \
-      "$(round_median "$group" "$old" 5+6)") |")
+    against_row "$measure" "${label[${current[i]}]}" "$group" $((offset + i * per + 2)) \
+      $((offset + (i + ${#current[@]}) * per + 2))
   done
+}
+# against_row <measure> <binary> <group> <n> <n of REV's>: commands n and
+# the REV counterpart of group, side by side.
+against_row() {
+  local measure=$1 binary=$2 group=$3 n=$4 old=$5
+  against_rows+=("| $measure | $binary | $(round_median "$group" "$n" 4) ms | $(
+    round_median "$group" "$old" 4) ms | $(ratio "$(round_median "$group" "$n" 4)" \
+    "$(round_median "$group" "$old" 4)") | $(ratio "$(round_median "$group" "$n" 5+6)" \
+    "$(round_median "$group" "$old" 5+6)") |")
 }
 # A CPU time of 0 is less than a clock tick: no ratio then.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "-" }'; }
@@ -452,6 +458,10 @@ for shell in "${tab_shells[@]}"; do
         -v kc="$(round_median "source_$shell" "$n" 5+6)" -v fc="$(round_median "source_$shell" 1 5+6)" \
         'BEGIN { printf "| %s | %s | %s ms | %s ms (an empty file) | +%.2f ms | +%.2f ms | adds <= 2 ms: %s |",
           m, b, k, f, k - f, kc - fc, (k - f <= 2 ? "met" : "missed") }')")
+      if [[ -n $against ]] && ((i < ${#current[@]})); then
+        against_row "$measure" "${label[${binaries[i]}]}" "source_$shell" "$n" \
+          $(((i + ${#current[@]}) * 2 + form + 2))
+      fi
     done
   done
 done
@@ -621,10 +631,37 @@ by up to 31 pages (124 KiB) for each kind of page (file, anonymous) and CPU:
 enough to move the ratio of two figures near 1 MiB by 0.2, and a figure of 0 KiB
 means less than a batch.
 
+A user never runs `korro __complete` alone: a TAB runs the shell's completion
+script, which runs korro and turns its answer into candidates. The TAB rows
+time all of it, in each of the four shells, through the entry point the shell
+itself calls (bash: the `complete -F` function, called as readline calls it,
+bash-completion loaded; zsh: `zle complete-word` from a widget of an
+interactive zsh on a pseudo-terminal; fish: `complete -C`; PowerShell:
+`TabExpansion2`, after warm-up). The floor is a completer written for the
+shell that runs a static program printing the same answer
+(`bench/floor/answer.c`), offers the first field of each line and leaves file
+names to the shell's own means; `bench/tab/README.md` describes the drivers.
+The cases are a command name, a flag, a value of `completion` and a file
+directive in a directory of 1,000 files. In bash, file names come from
+readline after the function returns (`complete -o default`), so that case
+times the function only, on both sides. Each round loads each completer in
+turn and times 100 TABs inside one shell; the CPU time is the shell's and its
+children's, read from /proc in clock ticks.
+
+The candidates table gives the cost of a TAB for answers of 250 to 2,000
+candidates, with the floor's static program standing in for korro, and a
+straight line fitted through them: its slope is the cost of one candidate,
+and a small fit error says that the cost grows linearly. The last table is
+what loading each script adds to a shell's start, against sourcing an empty
+file: the saved script, and the line that loads it from korro in the current
+session (`source <(korro completion bash)` and its kin). zsh's rows load the
+completion system first, as every zsh that completes has.
+
 To reproduce and rewrite this page:
 
 ```sh
 bench/run.sh --docs   # --quick: a few runs of each, as CI does; figures are never checked
+bench/run.sh --against REV   # REV's binaries too, in the same rounds, and each row's ratio
 ```
 
 Why the shipped Linux korro is linked statically: [linking.md](linking.md).
@@ -657,7 +694,9 @@ What keeps korro at the floor:
 - The hot paths (`bench/hotpaths.cpp`, Google Benchmark) grow no faster than
   the line from 10 to 10,000 words. `findCommand` costs less per word at
   10,000 words than at 1,000, which is its larger fit error; for the others
-  the cost per word stays flat.
+  the cost per word stays flat. A completion copies the line's words once,
+  from the command search into the flag parse: each copy of a few thousand
+  short strings costs about 20 ns a word.
 EOF
   } >"$section"
   mkdir -p docs
