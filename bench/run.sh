@@ -38,6 +38,10 @@ while (($#)); do
   esac
   shift
 done
+# The page shows this tree's figures only.
+if [[ -n $against ]] && $docs; then
+  echo "bench/run.sh: --docs and --against are run apart" >&2 && exit 2
+fi
 if [[ -n $against ]]; then
   against_commit=$(git rev-parse --short --verify "$against^{commit}") || exit 2
 fi
@@ -456,7 +460,7 @@ for shell in "${tab_shells[@]}"; do
       rows+=("$(awk -v m="$measure" -v b="${label[${binaries[i]}]}" \
         -v k="$(round_median "source_$shell" "$n" 4)" -v f="$(round_median "source_$shell" 1 4)" \
         -v kc="$(round_median "source_$shell" "$n" 5+6)" -v fc="$(round_median "source_$shell" 1 5+6)" \
-        'BEGIN { printf "| %s | %s | %s ms | %s ms (an empty file) | +%.2f ms | +%.2f ms | adds <= 2 ms: %s |",
+        'BEGIN { printf "| %s | %s | %s ms | %s ms (an empty file) | %+.2f ms | %+.2f ms | adds <= 2 ms: %s |",
           m, b, k, f, k - f, kc - fc, (k - f <= 2 ? "met" : "missed") }')")
       if [[ -n $against ]] && ((i < ${#current[@]})); then
         against_row "$measure" "${label[${binaries[i]}]}" "source_$shell" "$n" \

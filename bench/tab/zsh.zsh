@@ -16,7 +16,7 @@ zpty z "env -i ${(j: :)${(@q)pass}} zsh -f -i"
 zpty -w z "source ${(q)tab_dir}/zsh_widget.zsh"
 zpty -w -n z $'\C-xt'
 local x
-local -F deadline=$(( SECONDS + 1800 ))
+local -F deadline=$(( SECONDS + 600 ))
 while [[ ! -e $TAB_OUT.done ]]; do
   (( SECONDS < deadline )) || { print -u2 "zsh: the TABs did not finish"; zpty -d z; exit 1; }
   while zpty -rt z x 2>/dev/null; do [[ -n ${TAB_DEBUG-} ]] && print -rn -- "$x" >>$TAB_DEBUG; done
