@@ -1,6 +1,7 @@
 #include "cli/complete.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/env.hpp"
 #include "base/file.hpp"
@@ -38,9 +39,8 @@ base::Error unsupportedFlag(Command& cmd, std::string_view name) {
                      std::string(name) + "'");
 }
 
-// Where the partial word stands relative to the flags on the line.
+// Where the partial word stands relative to the flags on the command's words.
 struct FlagContext {
-  Args words;              // the command's words
   std::string partial;     // the word being completed (a flag's value part, when it is one)
   bool flagValue = false;  // the partial word is the value of a known flag
   base::Status flagError;  // a flag the command lacks
@@ -53,8 +53,8 @@ bool isFlagWord(std::string_view w) {
   return w.size() > 1 && w[0] == '-';
 }
 
-FlagContext flagContext(Command& cmd, Args words, std::string partial) {
-  FlagContext ctx{words, partial, false, std::nullopt};
+FlagContext flagContext(Command& cmd, const Args& words, const std::string& partial) {
+  FlagContext ctx{partial, false, std::nullopt};
   if (cmd.flagParsingOff) return ctx;
   std::string name;
   bool fromLastWord = false;
@@ -72,7 +72,7 @@ FlagContext flagContext(Command& cmd, Args words, std::string partial) {
     return ctx;
   }
   if (!findFlag(cmd, name)) {
-    return {words, partial, false, unsupportedFlag(cmd, name)};
+    return {partial, false, unsupportedFlag(cmd, name)};
   }
   // Every flag is boolean: a flag word before the partial word takes no value.
   ctx.flagValue = !fromLastWord;
@@ -115,11 +115,6 @@ Completions positionalCompletions(Command& cmd, const Args& words, std::string_v
   return result;
 }
 
-size_t positionalCount(Command& cmd, const Args& words) {
-  base::Result<Args> parsed = parseFlags(cmd.flags, words);
-  return parsed ? parsed.value().size() : 0;
-}
-
 }  // namespace
 
 CompletionResult computeCompletions(Command& root, const Args& args) {
@@ -134,21 +129,22 @@ CompletionResult computeCompletions(Command& root, const Args& args) {
   if (!cmd.flagParsingOff) attachHelp(cmd);
   FlagContext ctx = flagContext(cmd, found.args, args.back());
 
+  // The line is copied as little as it can be: this runs on every TAB, and a
+  // pasted line may hold thousands of words.
   bool afterDashes = false;
-  Args words = ctx.words;
+  Args words = std::move(found.args);
   if (!cmd.flagParsingOff) {
-    Args withDashes = ctx.words;
-    withDashes.push_back("--");
-    size_t countWithDashes = positionalCount(cmd, withDashes);
-    base::Result<Args> parsed = parseFlags(cmd.flags, ctx.words);
+    base::Result<Args> parsed = parseFlags(cmd.flags, words);
     if (!parsed) {
       return {&cmd,
               {},
-              base::Error("Error while parsing flags from args " + wordList(ctx.words) + ": " +
+              base::Error("Error while parsing flags from args " + wordList(words) + ": " +
                           parsed.error().message())};
     }
-    afterDashes = countWithDashes > parsed.value().size();
-    words = parsed.value();
+    // Every flag is boolean and takes no next word, so a parse that got through
+    // stopped at the first "--", if any: the partial word comes after it.
+    afterDashes = std::find(words.begin(), words.end(), "--") != words.end();
+    words = std::move(parsed).value();
   }
   std::string partial = afterDashes ? args.back() : ctx.partial;
   if (ctx.flagError && !afterDashes) return {&cmd, {}, ctx.flagError};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <utility>
 
 #include "base/text.hpp"
 
@@ -112,7 +113,7 @@ SearchResult findCommand(Command& root, const Args& words) {
                           base::quote(cmd->path()) + suggestionBlock(*cmd, typed))};
     }
   }
-  return {cmd, rest, std::nullopt};
+  return {cmd, std::move(rest), std::nullopt};
 }
 
 }  // namespace cli

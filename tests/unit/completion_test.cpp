@@ -37,4 +37,35 @@ TEST(Completion, NestedGroupAndFlagsSetOnLine) {
   EXPECT_EQ(r.completions.directive, cli::kDirectiveNoFileComp);
 }
 
+// The partial word after "--" is never a flag, and words after "--" are never
+// parsed as flags; words before it still are.
+TEST(Completion, DoubleDashEndsTheFlags) {
+  struct Case {
+    Args line;
+    Args candidates;
+    int directive;
+    bool error;
+  };
+  const Case cases[] = {
+      {{"remote", "--", ""}, {"add\tAdd a remote"}, cli::kDirectiveNoFileComp, false},
+      {{"remote", "--", "-"}, {}, cli::kDirectiveNoFileComp, false},
+      {{"remote", "--", "--bogus", ""}, {}, cli::kDirectiveDefault, false},
+      {{"remote", "--", "--", ""}, {}, cli::kDirectiveDefault, false},
+      {{"remote", "--bogus", "--", ""}, {}, cli::kDirectiveDefault, true},
+      {{"remote", "-h", "--", "-"}, {}, cli::kDirectiveNoFileComp, false},
+      {{"remote", "-"},
+       {"--help\thelp for remote", "-h\thelp for remote"},
+       cli::kDirectiveNoFileComp,
+       false},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    cli::CompletionResult r = cli::computeCompletions(t.root, c.line);
+    std::string line = ::testing::PrintToString(c.line);
+    EXPECT_EQ(r.error.has_value(), c.error) << line;
+    EXPECT_EQ(r.completions.candidates, c.candidates) << line;
+    EXPECT_EQ(r.completions.directive, c.directive) << line;
+  }
+}
+
 }  // namespace
