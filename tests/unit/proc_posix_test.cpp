@@ -289,6 +289,10 @@ template <typename Act>
 AfterRun afterRunInFork(Act act) {
   pid_t pid = ::fork();
   if (pid == 0) {
+    // A group of its own, whose parent (the test) is in another group of the
+    // same session: the kernel drops a stop signal's default action in an
+    // orphaned group, which is what the test runs in under setsid or nohup.
+    ::setpgid(0, 0);
     struct rlimit noCore = {0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     (void)proc::systemRunner().runCaptured("true", {});
