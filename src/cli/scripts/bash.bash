@@ -175,7 +175,7 @@ __PROGNAME_run()
 # array element) and `directive`.
 __PROGNAME_request()
 {
-    local request word output line args=()
+    local request word output args=()
     if ((simple)); then
         # Plain words, none empty but the one after a blank under the cursor.
         args=("${words[@]:1}")
@@ -204,29 +204,31 @@ __PROGNAME_request()
     else
         output=$(__PROGNAME_run 2>/dev/null)
     fi
-    if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
-        __PROGNAME_lines
-    else
-        mapfile -t answer <<<"${output}"
-    fi
-    directive=0
-    line=${answer[${#answer[@]}-1]-}
-    if [[ ${line} == :?* && ${line#:} != *[!0-9]* ]]; then
-        directive=${line#:}
-        unset -v 'answer[${#answer[@]}-1]'
-    fi
+    __PROGNAME_answer
     [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "directive: ${directive}, ${#answer[@]} line(s)"
 }
 
 # Splits `output` into `answer` at its line feeds, dropping empty lines, which
-# carry nothing. mapfile would read its here-string a byte at a time.
-__PROGNAME_lines()
+# carry nothing, and takes the last line ":<directive>" off into `directive`.
+# mapfile would read its here-string a byte at a time.
+__PROGNAME_answer()
 {
-    # The options come back on return: bash 4.4 and later.
-    local - IFS=$'\n'
-    set -f
-    # shellcheck disable=SC2206 # split at line feeds alone, globbing off
-    answer=(${output})
+    if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
+        # The options come back on return: bash 4.4 and later.
+        local - IFS=$'\n'
+        set -f
+        # shellcheck disable=SC2206 # split at line feeds alone, globbing off
+        answer=(${output})
+    else
+        mapfile -t answer <<<"${output}"
+    fi
+    directive=${answer[${#answer[@]}-1]-}
+    if [[ ${directive} == :?* && ${directive#:} != *[!0-9]* ]]; then
+        directive=${directive#:}
+        unset -v 'answer[${#answer[@]}-1]'
+    else
+        directive=0
+    fi
 }
 
 # Moves the active-help lines of `answer` into `activeHelp`, the rest into
@@ -344,6 +346,13 @@ __PROGNAME_add_with_descriptions()
 {
     local -a matches=() descriptions=()
     __PROGNAME_match
+    __PROGNAME_describe
+}
+
+# Puts `matches` into COMPREPLY, with their `descriptions` when there are
+# several.
+__PROGNAME_describe()
+{
     if ((${#matches[@]} == 1)); then
         COMPREPLY=("${matches[0]}")
         return
@@ -629,6 +638,36 @@ __PROGNAME_directories_in()
 
 __start_PROGNAME()
 {
+    local directive answer=() asked=0
+    # The common TAB is done here, with the fewest function calls: bash copies
+    # a function's body on each call, and after the program's fork every page
+    # of memory written costs a fault. It is a line of plain words with the
+    # cursor at its end, as __PROGNAME_complete's short way takes it, for the
+    # program by its name, no alias, no debug log, on bash 4.4 or later.
+    if [[ ${COMP_POINT-} == "${#COMP_LINE}" && ${COMP_LINE} != *[!-[:alnum:]\ ._/+,@%^~]* &&
+        ${COMP_WORDS[0]} == PROGNAME && -z ${BASH_ALIASES[PROGNAME]-}${BASH_COMP_DEBUG_FILE-} ]] &&
+        ((COMP_CWORD > 0 && (BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4)))); then
+        local output
+        { output=$(PROGNAME REQCMD "${COMP_WORDS[@]:1}"); } 2>/dev/null
+        __PROGNAME_answer
+        asked=1
+        # An answer with no error, no file filter and no active help is only
+        # matched with the word.
+        if ((!(directive & 25))) && [[ ${output} != *_activeHelp_\ * ]]; then
+            ((directive & 2)) && compopt -o nospace
+            ((directive & 32)) && compopt -o nosort
+            ((directive & 4)) && compopt +o default
+            local -a candidates=("${answer[@]}") matches=() descriptions=()
+            local cur=${COMP_WORDS[COMP_CWORD]} quotes=0
+            COMPREPLY=()
+            __PROGNAME_match
+            case ${COMP_TYPE-} in
+                37 | 42) COMPREPLY=("${matches[@]}") ;;
+                *) __PROGNAME_describe ;;
+            esac
+            return
+        fi
+    fi
     # Callees match with =~, as bash-completion does: the user's last match
     # is put back, since BASH_REMATCH cannot be made local.
     local -a rematch=("${BASH_REMATCH[@]}")
@@ -660,8 +699,7 @@ __PROGNAME_complete()
     fi
     [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "--- completing: cur=${cur} cword=${cword} words=${words[*]}"
 
-    local directive answer=()
-    __PROGNAME_request
+    ((asked)) || __PROGNAME_request
     __PROGNAME_present
     [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "offering ${#COMPREPLY[@]} completion(s)"
 }
