@@ -313,15 +313,15 @@ __PROGNAME_read_word()
     return 0
 }
 
-# Candidates whose value begins with the current word, values quoted for the
-# shell; sets `matches` (quoted values) and `descriptions`. A value comes once,
+# Candidates given whose value begins with the current word, values quoted for
+# the shell; sets `matches` (quoted values) and `descriptions`. A value comes once,
 # with its first description: readline would take two of its lines for one
 # match and insert that line.
 __PROGNAME_match()
 {
     local line value quoted desc tab=$'\t'
     local -A seen=()
-    for line in "${candidates[@]}"; do
+    for line; do
         [[ -n ${line} ]] || continue
         value=${line%%"${tab}"*}
         # After the tab, if any.
@@ -345,7 +345,7 @@ __PROGNAME_match()
 __PROGNAME_add_with_descriptions()
 {
     local -a matches=() descriptions=()
-    __PROGNAME_match
+    __PROGNAME_match "${candidates[@]}"
     __PROGNAME_describe
 }
 
@@ -382,7 +382,7 @@ __PROGNAME_describe()
 __PROGNAME_add_values()
 {
     local -a matches=() descriptions=()
-    __PROGNAME_match
+    __PROGNAME_match "${candidates[@]}"
     COMPREPLY=("${matches[@]}")
 }
 
@@ -657,14 +657,21 @@ __start_PROGNAME()
             ((directive & 2)) && compopt -o nospace
             ((directive & 32)) && compopt -o nosort
             ((directive & 4)) && compopt +o default
-            local -a candidates=("${answer[@]}") matches=() descriptions=()
             local cur=${COMP_WORDS[COMP_CWORD]} quotes=0
-            COMPREPLY=()
-            __PROGNAME_match
-            case ${COMP_TYPE-} in
-                37 | 42) COMPREPLY=("${matches[@]}") ;;
-                *) __PROGNAME_describe ;;
-            esac
+            if ((${#answer[@]} < 2)); then
+                # None or one: nothing to tell apart nor to describe.
+                local value=${answer[0]-}
+                printf -v value '%q' "${value%%$'\t'*}"
+                [[ -n ${answer[0]-} && ${value} == "${cur}"* ]] && COMPREPLY=("${value}")
+                return 0
+            fi
+            local -a matches=() descriptions=()
+            __PROGNAME_match "${answer[@]}"
+            if ((${#matches[@]} < 2)) || [[ ${COMP_TYPE-} == 37 || ${COMP_TYPE-} == 42 ]]; then
+                COMPREPLY=("${matches[@]}")
+            else
+                __PROGNAME_describe
+            fi
             return
         fi
     fi
