@@ -319,13 +319,11 @@ __PROGNAME_read_word()
 # match and insert that line.
 __PROGNAME_match()
 {
-    local line value quoted desc tab=$'\t'
+    local line value quoted tab=$'\t'
     local -A seen=()
     for line; do
         [[ -n ${line} ]] || continue
         value=${line%%"${tab}"*}
-        # After the tab, if any.
-        desc=${line:${#value}+1}
         if ((quotes)); then
             [[ ${value} == "${text}"* ]] || continue
             __PROGNAME_quote "${value#"${lead}"}"
@@ -336,7 +334,8 @@ __PROGNAME_match()
         fi
         # The "x" keeps the key from being "@" or empty.
         [[ -n ${seen[x${quoted}]-} ]] && continue
-        seen[x${quoted}]=1 matches+=("${quoted}") descriptions+=("${desc}")
+        # The description is what follows the tab, if any.
+        seen[x${quoted}]=1 matches+=("${quoted}") descriptions+=("${line:${#value}+1}")
     done
 }
 
@@ -368,11 +367,9 @@ __PROGNAME_describe()
         value=${matches[i]} desc=${descriptions[i]}
         ((pad)) || room=$((columns - ${#value} - 4))
         if [[ -n ${desc} ]] && ((room > 0)); then
-            ((pad)) && printf -v value '%-*s' "${longest}" "${value}"
-            if ((${#desc} > room)); then
-                desc="${desc:0:room-1}…"
-            fi
-            value+="  (${desc})"
+            ((${#desc} > room)) && desc="${desc:0:room-1}…"
+            # Padded to the longest value when there is room for that.
+            printf -v value '%-*s  (%s)' $((pad * longest)) "${value}" "${desc}"
         fi
         COMPREPLY+=("${value}")
     done
