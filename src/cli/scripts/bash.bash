@@ -175,7 +175,7 @@ __PROGNAME_run()
 # array element) and `directive`.
 __PROGNAME_request()
 {
-    local request word output line args=()
+    local request word output args=()
     if ((simple)); then
         # Plain words, none empty but the one after a blank under the cursor.
         args=("${words[@]:1}")
@@ -204,29 +204,31 @@ __PROGNAME_request()
     else
         output=$(__PROGNAME_run 2>/dev/null)
     fi
-    if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
-        __PROGNAME_lines
-    else
-        mapfile -t answer <<<"${output}"
-    fi
-    directive=0
-    line=${answer[${#answer[@]}-1]-}
-    if [[ ${line} == :?* && ${line#:} != *[!0-9]* ]]; then
-        directive=${line#:}
-        unset -v 'answer[${#answer[@]}-1]'
-    fi
+    __PROGNAME_answer
     [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "directive: ${directive}, ${#answer[@]} line(s)"
 }
 
 # Splits `output` into `answer` at its line feeds, dropping empty lines, which
-# carry nothing. mapfile would read its here-string a byte at a time.
-__PROGNAME_lines()
+# carry nothing, and takes the last line ":<directive>" off into `directive`.
+# mapfile would read its here-string a byte at a time.
+__PROGNAME_answer()
 {
-    # The options come back on return: bash 4.4 and later.
-    local - IFS=$'\n'
-    set -f
-    # shellcheck disable=SC2206 # split at line feeds alone, globbing off
-    answer=(${output})
+    if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
+        # The options come back on return: bash 4.4 and later.
+        local - IFS=$'\n'
+        set -f
+        # shellcheck disable=SC2206 # split at line feeds alone, globbing off
+        answer=(${output})
+    else
+        mapfile -t answer <<<"${output}"
+    fi
+    directive=${answer[${#answer[@]}-1]-}
+    if [[ ${directive} == :?* && ${directive#:} != *[!0-9]* ]]; then
+        directive=${directive#:}
+        unset -v 'answer[${#answer[@]}-1]'
+    else
+        directive=0
+    fi
 }
 
 # Moves the active-help lines of `answer` into `activeHelp`, the rest into
@@ -311,19 +313,17 @@ __PROGNAME_read_word()
     return 0
 }
 
-# Candidates whose value begins with the current word, values quoted for the
-# shell; sets `matches` (quoted values) and `descriptions`. A value comes once,
+# Candidates given whose value begins with the current word, values quoted for
+# the shell; sets `matches` (quoted values) and `descriptions`. A value comes once,
 # with its first description: readline would take two of its lines for one
 # match and insert that line.
 __PROGNAME_match()
 {
-    local line value quoted desc tab=$'\t'
+    local line value quoted tab=$'\t'
     local -A seen=()
-    for line in "${candidates[@]}"; do
+    for line; do
         [[ -n ${line} ]] || continue
         value=${line%%"${tab}"*}
-        # After the tab, if any.
-        desc=${line:${#value}+1}
         if ((quotes)); then
             [[ ${value} == "${text}"* ]] || continue
             __PROGNAME_quote "${value#"${lead}"}"
@@ -334,7 +334,8 @@ __PROGNAME_match()
         fi
         # The "x" keeps the key from being "@" or empty.
         [[ -n ${seen[x${quoted}]-} ]] && continue
-        seen[x${quoted}]=1 matches+=("${quoted}") descriptions+=("${desc}")
+        # The description is what follows the tab, if any.
+        seen[x${quoted}]=1 matches+=("${quoted}") descriptions+=("${line:${#value}+1}")
     done
 }
 
@@ -343,7 +344,14 @@ __PROGNAME_match()
 __PROGNAME_add_with_descriptions()
 {
     local -a matches=() descriptions=()
-    __PROGNAME_match
+    __PROGNAME_match "${candidates[@]}"
+    __PROGNAME_describe
+}
+
+# Puts `matches` into COMPREPLY, with their `descriptions` when there are
+# several.
+__PROGNAME_describe()
+{
     if ((${#matches[@]} == 1)); then
         COMPREPLY=("${matches[0]}")
         return
@@ -359,11 +367,9 @@ __PROGNAME_add_with_descriptions()
         value=${matches[i]} desc=${descriptions[i]}
         ((pad)) || room=$((columns - ${#value} - 4))
         if [[ -n ${desc} ]] && ((room > 0)); then
-            ((pad)) && printf -v value '%-*s' "${longest}" "${value}"
-            if ((${#desc} > room)); then
-                desc="${desc:0:room-1}…"
-            fi
-            value+="  (${desc})"
+            ((${#desc} > room)) && desc="${desc:0:room-1}…"
+            # Padded to the longest value when there is room for that.
+            printf -v value '%-*s  (%s)' $((pad * longest)) "${value}" "${desc}"
         fi
         COMPREPLY+=("${value}")
     done
@@ -373,7 +379,7 @@ __PROGNAME_add_with_descriptions()
 __PROGNAME_add_values()
 {
     local -a matches=() descriptions=()
-    __PROGNAME_match
+    __PROGNAME_match "${candidates[@]}"
     COMPREPLY=("${matches[@]}")
 }
 
@@ -629,6 +635,43 @@ __PROGNAME_directories_in()
 
 __start_PROGNAME()
 {
+    local directive answer=() asked=0
+    # The common TAB is done here, with the fewest function calls: bash copies
+    # a function's body on each call, and after the program's fork every page
+    # of memory written costs a fault. It is a line of plain words with the
+    # cursor at its end, as __PROGNAME_complete's short way takes it, for the
+    # program by its name, no alias, no debug log, on bash 4.4 or later.
+    if [[ ${COMP_POINT-} == "${#COMP_LINE}" && ${COMP_LINE} != *[!-[:alnum:]\ ._/+,@%^~]* &&
+        ${COMP_WORDS[0]} == PROGNAME && -z ${BASH_ALIASES[PROGNAME]-}${BASH_COMP_DEBUG_FILE-} ]] &&
+        ((COMP_CWORD > 0 && (BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4)))); then
+        local output
+        { output=$(PROGNAME REQCMD "${COMP_WORDS[@]:1}"); } 2>/dev/null
+        __PROGNAME_answer
+        asked=1
+        # An answer with no error, no file filter and no active help is only
+        # matched with the word.
+        if ((!(directive & 25))) && [[ ${output} != *_activeHelp_\ * ]]; then
+            ((directive & 2)) && compopt -o nospace
+            ((directive & 32)) && compopt -o nosort
+            ((directive & 4)) && compopt +o default
+            local cur=${COMP_WORDS[COMP_CWORD]} quotes=0
+            if ((${#answer[@]} < 2)); then
+                # None or one: nothing to tell apart nor to describe.
+                local value=${answer[0]-}
+                printf -v value '%q' "${value%%$'\t'*}"
+                [[ -n ${answer[0]-} && ${value} == "${cur}"* ]] && COMPREPLY=("${value}")
+                return 0
+            fi
+            local -a matches=() descriptions=()
+            __PROGNAME_match "${answer[@]}"
+            if ((${#matches[@]} < 2)) || [[ ${COMP_TYPE-} == 37 || ${COMP_TYPE-} == 42 ]]; then
+                COMPREPLY=("${matches[@]}")
+            else
+                __PROGNAME_describe
+            fi
+            return
+        fi
+    fi
     # Callees match with =~, as bash-completion does: the user's last match
     # is put back, since BASH_REMATCH cannot be made local.
     local -a rematch=("${BASH_REMATCH[@]}")
@@ -660,8 +703,7 @@ __PROGNAME_complete()
     fi
     [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "--- completing: cur=${cur} cword=${cword} words=${words[*]}"
 
-    local directive answer=()
-    __PROGNAME_request
+    ((asked)) || __PROGNAME_request
     __PROGNAME_present
     [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __PROGNAME_debug "offering ${#COMPREPLY[@]} completion(s)"
 }
