@@ -96,8 +96,12 @@ for entry in "${FOLDER_WORDS[@]}"; do
   insert "file names under $typed" "korro build $typed" "korro build $inserted"
   expected_ssh+="<git@${KORRO_SERVICE_HOST:-korro.dev}><build><$received>$NL"
 done
-check "Enter passed each inserted name to korro as one word" "${expected_ssh%"$NL"}" \
-  "$(cat "$SSH_LOG" 2>/dev/null)"
+# korro.exe under wine cannot start the shell-script ssh, so only the native
+# build shows what Enter passed on.
+if [[ ${KORRO_PLATFORM:-} != windows ]]; then
+  check "Enter passed each inserted name to korro as one word" "${expected_ssh%"$NL"}" \
+    "$(cat "$SSH_LOG" 2>/dev/null)"
+fi
 # A word that runs code when expanded gets no file names, and runs nothing;
 # the line is cleared, not run.
 # shellcheck disable=SC2016 # text as typed, for the shell under test
