@@ -112,37 +112,53 @@ end
 # the one builtin that does it: a builtin sets a variable straight from a
 # pipe, and a command substitution costs more than most steps together.
 function __PROGIDENT_perform_completion
-    # The words as fish's own tokenizer splits and unescapes them, the current
-    # one last unless the cursor follows a blank; read keeps a word with a line
-    # feed whole. commandline ends what it prints with a line feed: a word of
-    # its own after a complete word, the end of one still open (a quote or a
-    # brace).
-    commandline -pc | read -lz --tokenize -a words
-    commandline -ct | read -lz token
+    # commandline ends what it prints with a line feed: a word of its own
+    # after a complete word, the end of one still open (a quote or a brace).
+    # A line of plain words and blanks reads the same in fish's tokenizer as
+    # split at the blanks, so one pattern takes the words and tells whether
+    # the cursor follows a blank: the last of its tails is the line feed
+    # alone, the blanks before it, or empty for a line with anything else.
+    commandline -pc | read -lz line
     set -l current ''
-    if test "$token" = \n
-        set -e words[-1]
-    else if string match -qr -- '^(?<current>[-A-Za-z0-9_./+,:@=]+)\n\z' $token
-        # Nothing in a plain word changes in the tokenizer's reading.
-        set -e words[-2..-1]
-    else if not string match -qr -- '[\'"\\\\]' $token
-        test "$words[-1]" = \n; and set -e words[-1]
-        string match -qr -- '(?s)^(?<current>.*?)\n?\z' $words[-1]
-        set -e words[-1]
-    else
-        # A word fish cannot unescape, such as one ending in a lone backslash,
-        # is left to fish's own completion. An open quote with nothing in it
-        # holds the line feed alone. The failed pattern above emptied current.
-        set current ''
-        string match -qr -- '(?s)^(?<token>.*)\n\z' $token
-        string unescape -- $token >/dev/null; or return
-        if test "$words[-1]" != \n
-            string match -qr -- '(?s)^(?<current>.*)\n\z' $words[-1]
-        else if string match -qr -- '(?s)^(?:[^\'"\\\\]|\\\\.|\'(?:[^\'\\\\]|\\\\.)*\'|"(?:[^"\\\\]|\\\\.)*")*$' $token
+    string match -qra -- '\G(?:[ \t]*(?<words>[-A-Za-z0-9_./+,:@=]+)|(?<tail>[ \t]*\n)\z)' $line
+    switch "$tail[-1]"
+        case \n
+            set current "$words[-2]"
+            set -e words[-2..-1]
+        case ''
+            # Anything else: the words as fish's own tokenizer splits and
+            # unescapes them, the current one last unless the cursor follows
+            # a blank; read keeps a word with a line feed whole. Both are
+            # read for the whole function, not this block.
+            commandline -pc | read -fz --tokenize -a words
+            commandline -ct | read -fz token
+            if test "$token" = \n
+                set -e words[-1]
+            else if string match -qr -- '^(?<current>[-A-Za-z0-9_./+,:@=]+)\n\z' $token
+                # Nothing in a plain word changes in the tokenizer's reading.
+                set -e words[-2..-1]
+            else if not string match -qr -- '[\'"\\\\]' $token
+                test "$words[-1]" = \n; and set -e words[-1]
+                string match -qr -- '(?s)^(?<current>.*?)\n?\z' $words[-1]
+                set -e words[-1]
+            else
+                # A word fish cannot unescape, such as one ending in a lone
+                # backslash, is left to fish's own completion. An open quote
+                # with nothing in it holds the line feed alone. The failed
+                # pattern above emptied current.
+                set current ''
+                string match -qr -- '(?s)^(?<token>.*)\n\z' $token
+                string unescape -- $token >/dev/null; or return
+                if test "$words[-1]" != \n
+                    string match -qr -- '(?s)^(?<current>.*)\n\z' $words[-1]
+                else if string match -qr -- '(?s)^(?:[^\'"\\\\]|\\\\.|\'(?:[^\'\\\\]|\\\\.)*\'|"(?:[^"\\\\]|\\\\.)*")*$' $token
+                    set -e words[-1]
+                    set current $words[-1]
+                end
+                set -e words[-1]
+            end
+        case '*'
             set -e words[-1]
-            set current $words[-1]
-        end
-        set -e words[-1]
     end
 
     # The program word as typed, so that aliases and paths reach the same
@@ -150,7 +166,6 @@ function __PROGIDENT_perform_completion
     # A word that fish reads as plain characters needs none of the reading of
     # quotes, escapes and variables: any it has as typed change nothing.
     if not string match -qr -- '^(?<program>[A-Za-z0-9_./+,:@-]+)$' "$words[1]"
-        commandline -pc | read -lz line
         string match -qr -- '(?s)^(?<line>.*)\n\z' $line
         set program (__PROGIDENT_program $line); or return
     else if not command -q -- $program; and not functions -q -- $program; and not builtin -q -- $program
@@ -164,10 +179,10 @@ function __PROGIDENT_perform_completion
     # The line feed that ends the answer leaves an empty last line. An x, which
     # no pattern here fits, keeps string from reading its input once no line
     # is left.
-    contains -- '' $answer[-1]; and set -e answer[-1]
-    if string match -qr -- '^:(?<directive>[0-9]+)$' $answer[-1] x
-        set -e answer[-1]
+    if test -z "$answer[-1]"; and string match -qr -- '^:(?<directive>[0-9]+)$' "$answer[-2]"
+        set -e answer[-2..-1]
     else
+        contains -- '' $answer[-1]; and set -e answer[-1]
         # Blank lines after the directive line are no part of the answer; an
         # answer without one has directive 0. A pattern that fails to match
         # empties its named groups.
@@ -210,14 +225,19 @@ function __PROGIDENT_perform_completion
 
     # The flag part of a current "--flag=value" word goes in front of each
     # value; it ends at the first "=".
-    string match -qr -- '^(?<flag>-[^=]*=)' $current; and set answer $flag$answer
+    if string match -q -- '-*' $current
+        string match -qr -- '^(?<flag>-[^=]*=)' $current; and set answer $flag$answer
+        # For a word like that fish checks every condition before it expands
+        # any registration's values.
+        set -a order later
+    end
     # fish never escapes a leading "~" that it inserts, and on Enter expands
     # it to a home folder. Such a value is offered only where fish adds to a
     # word typed with "\~" or a quote before the "~", and only if it starts
     # with that word, so that fish appends to it rather than replace it.
     if string match -q -- '~*' $answer ''
         set -l typed '(?!)'
-        string match -qr -- '^(?:\\\\|[\'"])~' $token
+        string match -qr -- '^(?:\\\\|[\'"])~' "$token"
         and set typed (string escape --style=regex -- $current)
         set answer (string match -r -- "^(?:(?!~)|$typed).*" $answer)
     end
@@ -231,20 +251,7 @@ function __PROGIDENT_perform_completion
     end
     set -g __PROGIDENT_results $answer
     set -g __PROGIDENT_order $order
-    # For a word like that fish checks every condition before it expands any
-    # registration's values.
-    string match -q -- '-*' $current; and set -a __PROGIDENT_order later
-    test $order = sort
-end
-
-# The condition of the registration fish checks last. It holds for an
-# answer in the program's order, and where fish expands values only after
-# every condition, so that its values, the last expanded, clear what one
-# TAB's registrations share; otherwise it clears that at once.
-function __PROGIDENT_kept
-    contains keep $__PROGIDENT_order; or contains later $__PROGIDENT_order; and return 0
-    set -e __PROGIDENT_order __PROGIDENT_results
-    return 1
+    test $order[1] = sort
 end
 
 # The values of that registration: an answer in the program's order, which
@@ -269,5 +276,10 @@ end
 
 # fish checks the conditions of the latest registration first: the program
 # runs once a TAB, for the first condition checked.
-complete -k -c PROGNAME -n __PROGIDENT_kept -f -a '(__PROGIDENT_take_kept)'
+# The condition of the registration checked last holds for an answer in the
+# program's order, and where fish expands values only after every condition,
+# so that its values, the last expanded, clear what one TAB's registrations
+# share; otherwise it clears that at once. Written out rather than a function:
+# every TAB checks it.
+complete -k -c PROGNAME -n 'contains -- "$__PROGIDENT_order" keep "sort later" "keep later"; or begin; set -e __PROGIDENT_order __PROGIDENT_results; false; end' -f -a '(__PROGIDENT_take_kept)'
 complete -c PROGNAME -n __PROGIDENT_perform_completion -f -a '$__PROGIDENT_results'
