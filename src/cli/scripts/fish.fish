@@ -105,6 +105,42 @@ function __PROGIDENT_program -a line
     printf '%s\n' "$program"
 end
 
+# Sets the caller's words, current and token to the words of a line that is
+# not plain words and blanks: as fish's own tokenizer splits and unescapes
+# them, the current one last unless the cursor follows a blank (read keeps a
+# word with a line feed whole), and the current word as typed. False where
+# fish's own completion takes the word.
+function __PROGIDENT_read_words -S
+    commandline -pc | read -z --tokenize -a words
+    commandline -ct | read -z token
+    if test "$token" = \n
+        set -e words[-1]
+    else if string match -qr -- '^(?<current>[-A-Za-z0-9_./+,:@=]+)\n\z' $token
+        # Nothing in a plain word changes in the tokenizer's reading.
+        set -e words[-2..-1]
+    else if not string match -qr -- '[\'"\\\\]' $token
+        test "$words[-1]" = \n; and set -e words[-1]
+        string match -qr -- '(?s)^(?<current>.*?)\n?\z' $words[-1]
+        set -e words[-1]
+    else
+        # A word fish cannot unescape, such as one ending in a lone
+        # backslash, is left to fish's own completion. An open quote
+        # with nothing in it holds the line feed alone. The failed
+        # pattern above emptied current.
+        set current ''
+        string match -qr -- '(?s)^(?<token>.*)\n\z' $token
+        string unescape -- $token >/dev/null; or return 1
+        if test "$words[-1]" != \n
+            string match -qr -- '(?s)^(?<current>.*)\n\z' $words[-1]
+        else if string match -qr -- '(?s)^(?:[^\'"\\\\]|\\\\.|\'(?:[^\'\\\\]|\\\\.)*\'|"(?:[^"\\\\]|\\\\.)*")*$' $token
+            set -e words[-1]
+            set current $words[-1]
+        end
+        set -e words[-1]
+    end
+    return 0
+end
+
 # Sets __PROGIDENT_results to what fish offers for the line up to the cursor
 # and __PROGIDENT_order to how: "keep" or "sort", then "later" where fish
 # expands the values after every condition. True for "sort"; with neither
@@ -121,44 +157,14 @@ function __PROGIDENT_perform_completion
     commandline -pc | read -lz line
     set -l current ''
     string match -qra -- '\G(?:[ \t]*(?<words>[-A-Za-z0-9_./+,:@=]+)|(?<tail>[ \t]*\n)\z)' $line
-    switch "$tail[-1]"
-        case \n
-            set current "$words[-2]"
-            set -e words[-2..-1]
-        case ''
-            # Anything else: the words as fish's own tokenizer splits and
-            # unescapes them, the current one last unless the cursor follows
-            # a blank; read keeps a word with a line feed whole. Both are
-            # read for the whole function, not this block.
-            commandline -pc | read -fz --tokenize -a words
-            commandline -ct | read -fz token
-            if test "$token" = \n
-                set -e words[-1]
-            else if string match -qr -- '^(?<current>[-A-Za-z0-9_./+,:@=]+)\n\z' $token
-                # Nothing in a plain word changes in the tokenizer's reading.
-                set -e words[-2..-1]
-            else if not string match -qr -- '[\'"\\\\]' $token
-                test "$words[-1]" = \n; and set -e words[-1]
-                string match -qr -- '(?s)^(?<current>.*?)\n?\z' $words[-1]
-                set -e words[-1]
-            else
-                # A word fish cannot unescape, such as one ending in a lone
-                # backslash, is left to fish's own completion. An open quote
-                # with nothing in it holds the line feed alone. The failed
-                # pattern above emptied current.
-                set current ''
-                string match -qr -- '(?s)^(?<token>.*)\n\z' $token
-                string unescape -- $token >/dev/null; or return
-                if test "$words[-1]" != \n
-                    string match -qr -- '(?s)^(?<current>.*)\n\z' $words[-1]
-                else if string match -qr -- '(?s)^(?:[^\'"\\\\]|\\\\.|\'(?:[^\'\\\\]|\\\\.)*\'|"(?:[^"\\\\]|\\\\.)*")*$' $token
-                    set -e words[-1]
-                    set current $words[-1]
-                end
-                set -e words[-1]
-            end
-        case '*'
-            set -e words[-1]
+    if test "$tail[-1]" = \n
+        set current "$words[-2]"
+        set -e words[-2..-1]
+    else if test -n "$tail[-1]"
+        set -e words[-1]
+    else
+        set -f token ''
+        __PROGIDENT_read_words; or return
     end
 
     # The program word as typed, so that aliases and paths reach the same
