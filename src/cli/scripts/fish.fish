@@ -231,11 +231,12 @@ function __PROGIDENT_perform_completion
 
     # The flag part of a current "--flag=value" word goes in front of each
     # value; it ends at the first "=".
-    if string match -q -- '-*' $current
-        string match -qr -- '^(?<flag>-[^=]*=)' $current; and set answer $flag$answer
-        # For a word like that fish checks every condition before it expands
-        # any registration's values.
-        set -a order later
+    switch $current
+        case '-*'
+            string match -qr -- '^(?<flag>-[^=]*=)' $current; and set answer $flag$answer
+            # For a word like that fish checks every condition before it
+            # expands any registration's values.
+            set -a order later
     end
     # fish never escapes a leading "~" that it inserts, and on Enter expands
     # it to a home folder. Such a value is offered only where fish adds to a
@@ -260,6 +261,16 @@ function __PROGIDENT_perform_completion
     test $order[1] = sort
 end
 
+# The condition of the registration fish checks last. It holds for an
+# answer in the program's order, and where fish expands values only after
+# every condition, so that its values, the last expanded, clear what one
+# TAB's registrations share; otherwise it clears that at once.
+function __PROGIDENT_kept
+    contains -- "$__PROGIDENT_order" keep "sort later" "keep later"; and return 0
+    set -e __PROGIDENT_order __PROGIDENT_results
+    return 1
+end
+
 # The values of that registration: an answer in the program's order, which
 # it then clears.
 function __PROGIDENT_take_kept
@@ -282,10 +293,5 @@ end
 
 # fish checks the conditions of the latest registration first: the program
 # runs once a TAB, for the first condition checked.
-# The condition of the registration checked last holds for an answer in the
-# program's order, and where fish expands values only after every condition,
-# so that its values, the last expanded, clear what one TAB's registrations
-# share; otherwise it clears that at once. Written out rather than a function:
-# every TAB checks it.
-complete -k -c PROGNAME -n 'contains -- "$__PROGIDENT_order" keep "sort later" "keep later"; or begin; set -e __PROGIDENT_order __PROGIDENT_results; false; end' -f -a '(__PROGIDENT_take_kept)'
+complete -k -c PROGNAME -n __PROGIDENT_kept -f -a '(__PROGIDENT_take_kept)'
 complete -c PROGNAME -n __PROGIDENT_perform_completion -f -a '$__PROGIDENT_results'
