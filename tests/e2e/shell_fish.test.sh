@@ -254,6 +254,32 @@ check "16,000 \\a pairs reach the program as one word, current and earlier" \
   "request <__complete> <$BELLS> active-help=0${NL}request <__complete> <$BELLS> <x> active-help=0" \
   "$(<"$REQUESTS")"
 printf '# 16,000 \\a pairs: %s ms as the current word, %s ms as an earlier word\n' "${TIMES[0]-?}" "${TIMES[1]-?}"
+
+# --- lines of plain words ---------------------------------------------------------
+# A line of nothing but plain words and blanks is split at its blanks, without
+# fish's tokenizer; the words must be the ones the tokenizer gives. A line with
+# anything else, even after plain words, is read by the tokenizer whole.
+PLAIN_LINES=(
+  "korro build${TAB}--x=a,b:c@d+e/f.g"
+  "  korro   build  "
+  "korro${TAB}build${TAB}"
+  "korro -h-- x"
+  'korro build x"y"'
+  "korro a'b' c"
+  "korro a\\ b c"
+)
+: >"$REQUESTS"
+(cd "$FILES" && PATH=$STANDIN_BIN:$ORIG_PATH timeout -k 10 "$(scaled 60)" fish --no-config -c \
+  'source $argv[1]; for line in $argv[2..-1]; complete --do-complete $line >/dev/null; end' \
+  "$SCRIPT" "${PLAIN_LINES[@]}")
+check "plain words: split at blanks as fish's tokenizer splits them" "\
+request <__complete> <build> <--x=a,b:c@d+e/f.g> active-help=0
+request <__complete> <build> <> active-help=0
+request <__complete> <build> <> active-help=0
+request <__complete> <-h--> <x> active-help=0
+request <__complete> <build> <xy> active-help=0
+request <__complete> <ab> <c> active-help=0
+request <__complete> <a b> <c> active-help=0" "$(<"$REQUESTS")"
 unset STANDIN_LOG
 
 # --- an interactive fish in tmux ----------------------------------------------------

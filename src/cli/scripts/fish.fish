@@ -105,21 +105,14 @@ function __PROGIDENT_program -a line
     printf '%s\n' "$program"
 end
 
-# Sets __PROGIDENT_results to what fish offers for the line up to the cursor
-# and __PROGIDENT_order to how: "keep" or "sort", then "later" where fish
-# expands the values after every condition. True for "sort"; with neither
-# set, fish's own file names stand in. Every TAB runs this, so each step is
-# the one builtin that does it: a builtin sets a variable straight from a
-# pipe, and a command substitution costs more than most steps together.
-function __PROGIDENT_perform_completion
-    # The words as fish's own tokenizer splits and unescapes them, the current
-    # one last unless the cursor follows a blank; read keeps a word with a line
-    # feed whole. commandline ends what it prints with a line feed: a word of
-    # its own after a complete word, the end of one still open (a quote or a
-    # brace).
-    commandline -pc | read -lz --tokenize -a words
-    commandline -ct | read -lz token
-    set -l current ''
+# Sets the caller's words, current and token to the words of a line that is
+# not plain words and blanks: as fish's own tokenizer splits and unescapes
+# them, the current one last unless the cursor follows a blank (read keeps a
+# word with a line feed whole), and the current word as typed. False where
+# fish's own completion takes the word.
+function __PROGIDENT_read_words -S
+    commandline -pc | read -z --tokenize -a words
+    commandline -ct | read -z token
     if test "$token" = \n
         set -e words[-1]
     else if string match -qr -- '^(?<current>[-A-Za-z0-9_./+,:@=]+)\n\z' $token
@@ -130,12 +123,13 @@ function __PROGIDENT_perform_completion
         string match -qr -- '(?s)^(?<current>.*?)\n?\z' $words[-1]
         set -e words[-1]
     else
-        # A word fish cannot unescape, such as one ending in a lone backslash,
-        # is left to fish's own completion. An open quote with nothing in it
-        # holds the line feed alone. The failed pattern above emptied current.
+        # A word fish cannot unescape, such as one ending in a lone
+        # backslash, is left to fish's own completion. An open quote
+        # with nothing in it holds the line feed alone. The failed
+        # pattern above emptied current.
         set current ''
         string match -qr -- '(?s)^(?<token>.*)\n\z' $token
-        string unescape -- $token >/dev/null; or return
+        string unescape -- $token >/dev/null; or return 1
         if test "$words[-1]" != \n
             string match -qr -- '(?s)^(?<current>.*)\n\z' $words[-1]
         else if string match -qr -- '(?s)^(?:[^\'"\\\\]|\\\\.|\'(?:[^\'\\\\]|\\\\.)*\'|"(?:[^"\\\\]|\\\\.)*")*$' $token
@@ -144,13 +138,40 @@ function __PROGIDENT_perform_completion
         end
         set -e words[-1]
     end
+    return 0
+end
+
+# Sets __PROGIDENT_results to what fish offers for the line up to the cursor
+# and __PROGIDENT_order to how: "keep" or "sort", then "later" where fish
+# expands the values after every condition. True for "sort"; with neither
+# set, fish's own file names stand in. Every TAB runs this, so each step is
+# the one builtin that does it: a builtin sets a variable straight from a
+# pipe, and a command substitution costs more than most steps together.
+function __PROGIDENT_perform_completion
+    # commandline ends what it prints with a line feed: a word of its own
+    # after a complete word, the end of one still open (a quote or a brace).
+    # A line of plain words and blanks reads the same in fish's tokenizer as
+    # split at the blanks, so one pattern takes the words and tells whether
+    # the cursor follows a blank: the last of its tails is the line feed
+    # alone, the blanks before it, or empty for a line with anything else.
+    commandline -pc | read -lz line
+    set -l current ''
+    string match -qra -- '\G(?:[ \t]*(?<words>[-A-Za-z0-9_./+,:@=]+)|(?<tail>[ \t]*\n)\z)' $line
+    if test "$tail[-1]" = \n
+        set current "$words[-2]"
+        set -e words[-2..-1]
+    else if test -n "$tail[-1]"
+        set -e words[-1]
+    else
+        set -f token ''
+        __PROGIDENT_read_words; or return
+    end
 
     # The program word as typed, so that aliases and paths reach the same
     # program. It is run by name, never evaluated: nothing on the line runs.
     # A word that fish reads as plain characters needs none of the reading of
     # quotes, escapes and variables: any it has as typed change nothing.
     if not string match -qr -- '^(?<program>[A-Za-z0-9_./+,:@-]+)$' "$words[1]"
-        commandline -pc | read -lz line
         string match -qr -- '(?s)^(?<line>.*)\n\z' $line
         set program (__PROGIDENT_program $line); or return
     else if not command -q -- $program; and not functions -q -- $program; and not builtin -q -- $program
@@ -164,10 +185,10 @@ function __PROGIDENT_perform_completion
     # The line feed that ends the answer leaves an empty last line. An x, which
     # no pattern here fits, keeps string from reading its input once no line
     # is left.
-    contains -- '' $answer[-1]; and set -e answer[-1]
-    if string match -qr -- '^:(?<directive>[0-9]+)$' $answer[-1] x
-        set -e answer[-1]
+    if test -z "$answer[-1]"; and string match -qr -- '^:(?<directive>[0-9]+)$' "$answer[-2]"
+        set -e answer[-2..-1]
     else
+        contains -- '' $answer[-1]; and set -e answer[-1]
         # Blank lines after the directive line are no part of the answer; an
         # answer without one has directive 0. A pattern that fails to match
         # empties its named groups.
@@ -210,14 +231,20 @@ function __PROGIDENT_perform_completion
 
     # The flag part of a current "--flag=value" word goes in front of each
     # value; it ends at the first "=".
-    string match -qr -- '^(?<flag>-[^=]*=)' $current; and set answer $flag$answer
+    switch $current
+        case '-*'
+            string match -qr -- '^(?<flag>-[^=]*=)' $current; and set answer $flag$answer
+            # For a word like that fish checks every condition before it
+            # expands any registration's values.
+            set -a order later
+    end
     # fish never escapes a leading "~" that it inserts, and on Enter expands
     # it to a home folder. Such a value is offered only where fish adds to a
     # word typed with "\~" or a quote before the "~", and only if it starts
     # with that word, so that fish appends to it rather than replace it.
     if string match -q -- '~*' $answer ''
         set -l typed '(?!)'
-        string match -qr -- '^(?:\\\\|[\'"])~' $token
+        string match -qr -- '^(?:\\\\|[\'"])~' "$token"
         and set typed (string escape --style=regex -- $current)
         set answer (string match -r -- "^(?:(?!~)|$typed).*" $answer)
     end
@@ -231,10 +258,7 @@ function __PROGIDENT_perform_completion
     end
     set -g __PROGIDENT_results $answer
     set -g __PROGIDENT_order $order
-    # For a word like that fish checks every condition before it expands any
-    # registration's values.
-    string match -q -- '-*' $current; and set -a __PROGIDENT_order later
-    test $order = sort
+    test $order[1] = sort
 end
 
 # The condition of the registration fish checks last. It holds for an
@@ -242,7 +266,7 @@ end
 # every condition, so that its values, the last expanded, clear what one
 # TAB's registrations share; otherwise it clears that at once.
 function __PROGIDENT_kept
-    contains keep $__PROGIDENT_order; or contains later $__PROGIDENT_order; and return 0
+    contains -- "$__PROGIDENT_order" keep "sort later" "keep later"; and return 0
     set -e __PROGIDENT_order __PROGIDENT_results
     return 1
 end
