@@ -55,14 +55,7 @@ grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$BUILD/CMakeCache.txt" ||
 begin_case "cmake --install: every file, and the installed korro runs"
 step install env DESTDIR="$DEST" cmake --install "$BUILD" --prefix "$PREFIX"
 (cd "$ROOT" && find . -type f | sort) >"$CASE_DIR/files"
-compare_file "installed files" "$CASE_DIR/files" <<'EOF'
-./bin/korro
-./share/bash-completion/completions/korro
-./share/fish/vendor_completions.d/korro.fish
-./share/korro/korro.ps1
-./share/man/man1/korro.1
-./share/zsh/site-functions/_korro
-EOF
+installed_files | compare_file "installed files" "$CASE_DIR/files"
 KORRO=$ROOT/bin/korro run --help
 expect_status 0
 grep -q '^Available Commands:' "$OUT" || fail "korro --help does not list the commands"

@@ -214,6 +214,19 @@ show_diff() {
 }
 
 # compare_file WHAT FILE [TEXT]: FILE holds exactly TEXT (or standard input).
+# Every file an install puts under its prefix, as `find . -type f | sort`
+# lists them there.
+installed_files() {
+  cat <<'EOF'
+./bin/korro
+./share/bash-completion/completions/korro
+./share/fish/vendor_completions.d/korro.fish
+./share/korro/korro.ps1
+./share/man/man1/korro.1
+./share/zsh/site-functions/_korro
+EOF
+}
+
 compare_file() {
   local what=$1 file=$2 expected=$CASE_DIR/expected
   if (($# > 2)); then printf '%s' "$3" >"$expected"; else cat >"$expected"; fi

@@ -133,14 +133,7 @@ as_user "DESTDIR=${USER_HOME@Q}/quick cmake --install build" >"$CASE_DIR/log" 2>
   show_log
 }
 (cd "$USER_HOME/quick/usr/local" 2>/dev/null && find . -type f | sort) >"$CASE_DIR/files"
-compare_file "installed files" "$CASE_DIR/files" <<'EOF'
-./bin/korro
-./share/bash-completion/completions/korro
-./share/fish/vendor_completions.d/korro.fish
-./share/korro/korro.ps1
-./share/man/man1/korro.1
-./share/zsh/site-functions/_korro
-EOF
+installed_files | compare_file "installed files" "$CASE_DIR/files"
 
 begin_case "From source: the install line"
 install_line=$(item "From source" | spans | head -n 1)
